@@ -1,0 +1,41 @@
+# JUCE's modules compiled once, into one static library that every
+# non-plug-in target (engine, synthesizer, command line, tests, benchmarks)
+# links. Adding a test or a tool therefore never recompiles JUCE.
+
+add_library(fondline_juce STATIC)
+
+target_link_libraries(fondline_juce
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags)
+
+target_compile_definitions(fondline_juce
+    PUBLIC
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_USE_CURL=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_JACK=1
+        JUCE_ALSA=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    INTERFACE
+        $<TARGET_PROPERTY:fondline_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories(fondline_juce SYSTEM
+    INTERFACE
+        $<TARGET_PROPERTY:fondline_juce,INCLUDE_DIRECTORIES>)
+
+set_target_properties(fondline_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

@@ -1,0 +1,46 @@
+#include "AudioProcessorWITHMidiInFilter.h"
+
+AudioProcessorWITHMidiInFilter::AudioProcessorWITHMidiInFilter (const BusesProperties& buses)
+    : AudioProcessorWITHOUTMidiInFilter (buses)
+{
+    accepted.ensureSize (4096);
+}
+
+bool AudioProcessorWITHMidiInFilter::IsOkWithMidiInChannelSelectedAndNoteLimits (const uint8_t* data,
+                                                                                 int numBytes) const
+{
+    if (numBytes <= 0)
+        return ! filterMidiChannel;
+
+    const int status = data[0];
+
+    if (filterMidiChannel)
+    {
+        const int channel = (status >= 0x80 && status < 0xF0) ? (status & 0x0F) + 1 : 0;
+        if (channel != midiChannel)
+            return false;
+    }
+
+    if (filterMidiRange && status >= 0x80 && status < 0xA0 && numBytes > 1)
+    {
+        const int note = data[1];
+        if (note > rangeHighestNote || note < rangeLowestNote)
+            return false;
+    }
+
+    return true;
+}
+
+void AudioProcessorWITHMidiInFilter::FilterByMidiChannelAndNoteLimits (juce::MidiBuffer& buffer)
+{
+    if (! filterMidiChannel && ! filterMidiRange)
+        return;
+
+    accepted.clear();
+
+    for (const auto event : buffer)
+        if (IsOkWithMidiInChannelSelectedAndNoteLimits (event.data, event.numBytes))
+            accepted.addEvent (event.data, event.numBytes, event.samplePosition);
+
+    buffer.swapWith (accepted);
+}

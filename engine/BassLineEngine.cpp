@@ -1,0 +1,231 @@
+#include "BassLineEngine.h"
+
+#include "BassPitch.h"
+
+#include <algorithm>
+#include <cmath>
+
+BassLineEngine::BassLineEngine (ZawMidiInput& owner) : intake (owner)
+{
+    pressedNotes.reserve (128);
+    midiOutput.ensureSize (midiOutputCapacity);
+}
+
+int BassLineEngine::octaveFor (int note) const noexcept
+{
+    return BassPitch::octaveFor (note, octaveTranspose, lowestNote);
+}
+
+void BassLineEngine::selectOnInsert (int note, int velocity, int time, int octave)
+{
+    PressedNote key {};
+    intake.setVoiceState (key, note, velocity, time, octave);
+    key.glide = 1;
+
+    // A key becomes the bass when the bass is free (idle, released, or only
+    // kept by "do not release") or the key is not above it, and when no held
+    // key lies below it.
+    const voiceState& reference = intake.referenceVoice();
+    const bool candidate = reference.state == voiceState::Idle || reference.state == voiceState::Released
+                           || reference.heldByDoNotRelease != 0 || note <= reference.note;
+
+    if (candidate && (pressedNotes.empty() || note <= pressedNotes.front().note))
+        intake.voiceEvents.push_back (key);
+
+    auto it = std::lower_bound (pressedNotes.begin(), pressedNotes.end(), note,
+                                [] (const PressedNote& entry, int n) { return entry.note < n; });
+
+    if (it != pressedNotes.end() && it->note == note)
+    {
+        // Struck again while still listed (e.g. held by the pedal): keep its press time.
+        it->state = voiceState::On;
+        it->time = time;
+        it->velocity = key.velocity;
+        it->fresh = 1;
+        return;
+    }
+
+    key.pressTime = time;
+    pressedNotes.insert (it, key);
+}
+
+void BassLineEngine::selectOnRemove (int note, int time, float eventClockRate)
+{
+    const bool released = intake.removeOneVoice (note, time, 0, nullptr);
+
+    if (doNotRelease)
+    {
+        voiceState& reference = intake.referenceVoice();
+        if (reference.state == voiceState::Released || reference.state == voiceState::Idle)
+        {
+            reference.state = voiceState::Held;
+            reference.heldByDoNotRelease = 1;
+        }
+    }
+
+    // The list holds at most one entry per note.
+    auto it = std::find_if (pressedNotes.begin(), pressedNotes.end(),
+                            [note] (const PressedNote& entry) { return entry.note == note; });
+    if (it == pressedNotes.end())
+        return;
+
+    const bool wasFirst = it == pressedNotes.begin();
+
+    if (intake.sustainPedalDown)
+    {
+        if (wasFirst)
+            it->state = voiceState::Held;
+        else
+            pressedNotes.erase (it);
+        return;
+    }
+
+    pressedNotes.erase (it);
+
+    if (pressedNotes.empty() || ! wasFirst)
+        return;
+
+    // Legato window: a key pressed less than 65 ms before the bass key went up
+    // takes the bass over at once. Only a key that is actually down can take
+    // it; an entry kept by the pedal has been released already.
+    PressedNote& next = pressedNotes.front();
+    const float window = 0.065f * eventClockRate;
+
+    if (next.note != note && next.state == voiceState::On
+        && window > static_cast<float> (time - next.pressTime))
+    {
+        if (released)
+            intake.voiceEvents.pop_back();
+
+        next.time = time;
+        next.fresh = 1;
+        intake.voiceEvents.push_back (next);
+    }
+}
+
+void BassLineEngine::selectOnPedalRelease (int time)
+{
+    const voiceState reference = intake.referenceVoice();
+
+    if (reference.state == voiceState::Held)
+        intake.removeNote (reference.note, time);
+
+    pressedNotes.erase (std::remove_if (pressedNotes.begin(), pressedNotes.end(),
+                                        [] (const PressedNote& entry) { return entry.state == voiceState::Held; }),
+                        pressedNotes.end());
+}
+
+//==============================================================================
+void BassLineEngine::addNoteOff (int pitch, int time)
+{
+    const uint8_t bytes[] = { 0x80, static_cast<uint8_t> (pitch), 0 };
+    midiOutput.addEvent (bytes, 3, time);
+}
+
+void BassLineEngine::generateBassMidi()
+{
+    for (const voiceState& record : intake.voiceEvents)
+    {
+        if (record.state == voiceState::Released)
+        {
+            if (intake.currentVoice.state != voiceState::Released)
+            {
+                if (lastBassMidiNote != -1)
+                    addNoteOff (lastBassMidiNote, record.time);
+
+                lastBassNote = -1;
+                lastBassMidiNote = -1;
+            }
+        }
+        else if (record.state == voiceState::On)
+        {
+            if (tone != 0)
+            {
+                const int pitch = BassPitch::midiBassNote (record.note, octaveTranspose, lowestNote);
+
+                // A re-struck bass of the same note at the same pitch gets a
+                // note-on without a note-off before it.
+                if (lastBassMidiNote != -1 && (lastBassNote != record.note || lastBassMidiNote != pitch))
+                    addNoteOff (lastBassMidiNote, record.time);
+
+                const float scaled = std::nearbyint (static_cast<float> (record.velocity) * 127.0f);
+                const auto velocity = static_cast<uint8_t> (std::clamp (scaled, 0.0f, 127.0f));
+                const uint8_t bytes[] = { 0x90, static_cast<uint8_t> (pitch), velocity };
+                midiOutput.addEvent (bytes, 3, record.time);
+                lastBassMidiNote = pitch;
+            }
+
+            lastBassNote = record.note;
+        }
+
+        intake.currentVoice = record;
+        intake.currentVoice.fresh = 0;
+    }
+
+    intake.voiceEvents.clear();
+}
+
+void BassLineEngine::agePressedNotes (int blockLength) noexcept
+{
+    for (auto& entry : pressedNotes)
+        entry.pressTime -= blockLength;
+}
+
+void BassLineEngine::addPendingNoteOffBurst (juce::MidiBuffer& midiMessages)
+{
+    if (! allNotesOffPending.exchange (false))
+        return;
+
+    for (int note = 0; note < 128; ++note)
+    {
+        const uint8_t bytes[] = { 0x80, static_cast<uint8_t> (note), 0 };
+        midiMessages.addEvent (bytes, 3, 0);
+    }
+
+    const uint8_t pedalUp[] = { 0xB0, 0x40, 0x00 };
+    midiMessages.addEvent (pedalUp, 3, 0);
+}
+
+//==============================================================================
+void BassLineEngine::requestOctaveTranspose (int itemIndex)
+{
+    pendingOctaveTranspose = itemIndex;
+    requestChange (octavePending);
+}
+
+void BassLineEngine::requestLowestNote (int itemIndex)
+{
+    pendingLowestNote = itemIndex + BassPitch::minLowestNote;
+    requestChange (lowestNotePending);
+}
+
+void BassLineEngine::requestTone (int newTone)
+{
+    pendingTone = newTone;
+    requestChange (tonePending);
+}
+
+void BassLineEngine::requestChange (int bit)
+{
+    pendingChanges.fetch_or (bit);
+
+    if (allNoteRemover != nullptr)
+        allNoteRemover->AllNoteRemoverExecute();
+
+    allNotesOffPending = true;
+
+    if (! audioPrepared)
+        applyPendingChanges();
+}
+
+void BassLineEngine::applyPendingChanges() noexcept
+{
+    const int bits = pendingChanges.exchange (0);
+
+    if ((bits & octavePending) != 0)
+        octaveTranspose = pendingOctaveTranspose.load();
+    if ((bits & lowestNotePending) != 0)
+        lowestNote = pendingLowestNote.load();
+    if ((bits & tonePending) != 0)
+        tone = pendingTone.load();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ZawMidiInput.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <vector>
+
+/** The bass-line rule and the bass MIDI generation, written once for both
+    forms of FondlineAudioProcessor (the standalone's and the MIDI effect's).
+
+    A mix-in: the processor derives from ZawMidiInput and from this class, and
+    forwards its note operations here. Holds the pressed keys, the settings the
+    rule depends on, the MIDI the generator produces, and the pending-change
+    protocol through which an editor changes the settings while audio runs.
+*/
+class BassLineEngine
+{
+public:
+    /** What an owner implements to silence whatever it has sent elsewhere when
+        the settings change (the standalone's MIDI outputs). */
+    class AllNoteRemoverExternal
+    {
+    public:
+        virtual ~AllNoteRemoverExternal() = default;
+        virtual void AllNoteRemoverExecute() = 0;
+    };
+
+    /** A held key: the record made when it went down, and the event time of
+        that press relative to the start of the current block. */
+    struct PressedNote : voiceState
+    {
+        int32_t pressTime = 0;
+    };
+
+    enum PendingBits
+    {
+        octavePending = 1,
+        lowestNotePending = 2,
+        tonePending = 4
+    };
+
+    explicit BassLineEngine (ZawMidiInput& intake);
+    virtual ~BassLineEngine() = default;
+
+    //==============================================================================
+    // The note operations, called by the owning processor's overrides.
+
+    /** The octave count for a played note under the settings in force. */
+    int octaveFor (int note) const noexcept;
+
+    void selectOnInsert (int note, int velocity, int time, int octave);
+    void selectOnRemove (int note, int time, float eventClockRate);
+    void selectOnPedalRelease (int time);
+
+    //==============================================================================
+    /** Turns the queued voice records into bass note-ons and note-offs on
+        channel 1 in midiOutput, moves each record into the current voice and
+        empties the queue. */
+    void generateBassMidi();
+
+    /** Subtracts the block length from every press time. */
+    void agePressedNotes (int blockLength) noexcept;
+
+    /** Adds the settings-change burst at sample 0: a note-off for every note,
+        then the pedal up, all on channel 1; clears allNotesOffPending. Adds
+        nothing when no burst is pending. */
+    void addPendingNoteOffBurst (juce::MidiBuffer& midiMessages);
+
+    //==============================================================================
+    // The pending-change protocol (message thread).
+
+    void requestOctaveTranspose (int itemIndex);  ///< 0..4, shown "-1".."-5"
+    void requestLowestNote (int itemIndex);       ///< 0..18, lowest note = index + 35
+    void requestTone (int newTone);
+
+    /** Applies the pending values; the audio thread calls it at the end of
+        every block, an editor while audio is not prepared. */
+    void applyPendingChanges() noexcept;
+
+    //==============================================================================
+    std::vector<PressedNote> pressedNotes;
+    std::atomic<int> octaveTranspose { 0 };
+    std::atomic<int> lowestNote { 40 };
+    std::atomic<bool> doNotRelease { false };
+    std::atomic<int> tone { 1 };
+
+    /** Played note of the bass whose note-on was last sent, -1 for none. */
+    int lastBassNote = -1;
+    /** The MIDI pitch that note-on carried: its note-off uses the same pitch
+        even if the settings changed while it sounded. */
+    int lastBassMidiNote = -1;
+
+    juce::MidiBuffer midiOutput;
+
+    AllNoteRemoverExternal* allNoteRemover = nullptr;
+    std::atomic<bool> allNotesOffPending { false };
+    std::atomic<int> pendingChanges { 0 };
+    std::atomic<int> pendingOctaveTranspose { 0 };
+    std::atomic<int> pendingLowestNote { 40 };
+    std::atomic<int> pendingTone { 1 };
+    std::atomic<bool> audioPrepared { false };
+
+    /** Bytes reserved in midiOutput so that steady operation never grows it. */
+    static constexpr int midiOutputCapacity = 16384;
+
+private:
+    void requestChange (int bit);
+    void addNoteOff (int pitch, int time);
+
+    ZawMidiInput& intake;
+};
