@@ -1,0 +1,159 @@
+#include "ZAWAudioProcessor.h"
+
+#include <algorithm>
+
+ZAWAudioProcessor::BusesProperties ZAWAudioProcessor::defaultBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), false)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), false);
+}
+
+ZAWAudioProcessor::ZAWAudioProcessor (const BusesProperties& buses)
+    : AudioProcessorWITHMidiInFilter (buses)
+{
+}
+
+ZAWAudioProcessor::~ZAWAudioProcessor() = default;
+
+//==============================================================================
+float ZAWAudioProcessor::internalRateFor (double rate) noexcept
+{
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        return 88200.0f;
+    if (rate < 88000.0)
+        return static_cast<float> (2.0 * rate);
+    if (rate < 176000.0)
+        return static_cast<float> (rate);
+    return static_cast<float> (0.5 * rate);
+}
+
+int ZAWAudioProcessor::toInternalSamples (double rate, int hostSamples) noexcept
+{
+    if (rate < 88000.0)
+        return 2 * hostSamples;
+    if (rate < 176000.0)
+        return hostSamples;
+    return hostSamples / 2;
+}
+
+void ZAWAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    hostRate = sampleRate;
+    internalRate = internalRateFor (sampleRate);
+    samplePeriod = 1.0 / static_cast<double> (internalRate);
+    waveTableCeiling = static_cast<double> (internalRate) * WaveBandLadder::ceilingFactor;
+
+    clearWav();
+    bandLadder.rebuild (sampleRate, internalRate);
+    buildWav();
+
+    nominalBlockSize = toInternalSamples (sampleRate, maximumExpectedSamplesPerBlock);
+}
+
+FFTstream& ZAWAudioProcessor::getFFTstream()
+{
+    if (fftStream == nullptr)
+        fftStream = std::make_unique<FFTstream>();
+    return *fftStream;
+}
+
+//==============================================================================
+namespace
+{
+constexpr int tableSize = WaveTableSet::tableSize;
+constexpr int maxHarmonic = tableSize / 2 - 1; // bin 1024 is always cleared
+} // namespace
+
+void ZAWAudioProcessor::updateWaveForm (double** tables, CFuncDrawer* curve)
+{
+    if (tables == nullptr || curve == nullptr)
+        return;
+
+    using complex = FFTstream::complex;
+    auto& fft = getFFTstream();
+    spectrum.resize (tableSize);
+    bandSpectrum.resize (tableSize);
+
+    // 1. Table 0: the curve over one period.
+    double* raw = tables[0];
+    for (int i = 0; i < tableSize; ++i)
+        raw[i] = curve->func (i / static_cast<double> (tableSize));
+    for (int i = 0; i < tableSize; ++i)
+        spectrum[static_cast<size_t> (i)] = complex (raw[i], 0.0);
+
+    // 2. Its spectrum.
+    fft.FFT (WaveTableSet::log2TableSize, spectrum.data(), false);
+
+    // 3. Each band keeps bins 1..h and N-h..N-1 (and DC unless the curve removes its mean).
+    //    Both band spectra are Hermitian, so two bands share one inverse FFT:
+    //    IFFT(Ya + i Yb) = ya + i yb with ya, yb real.
+    const double dc = curve->removesMean() ? 0.0 : spectrum[0].real();
+    const int bands = bandLadder.size();
+    const complex* x = spectrum.data();
+    complex* y = bandSpectrum.data();
+
+    for (int k = 0; k < bands; k += 2)
+    {
+        const bool pair = k + 1 < bands;
+        const int ha = std::min (std::max (bandLadder.harmonics (k), 0), maxHarmonic);
+        const int hb = pair ? std::min (std::max (bandLadder.harmonics (k + 1), 0), maxHarmonic) : 0;
+        const double useB = pair ? 1.0 : 0.0;
+
+        std::fill (bandSpectrum.begin(), bandSpectrum.end(), complex());
+        y[0] = complex (dc, dc * useB);
+        const int hMax = std::max (ha, hb);
+        for (int j = 1; j <= hMax; ++j)
+        {
+            const double ma = j <= ha ? 1.0 : 0.0;
+            const double mb = (pair && j <= hb) ? 1.0 : 0.0;
+            const complex lo = x[j];
+            const complex hi = x[tableSize - j];
+            // ma * X + i * mb * X
+            y[j] = complex (ma * lo.real() - mb * lo.imag(), ma * lo.imag() + mb * lo.real());
+            y[tableSize - j] = complex (ma * hi.real() - mb * hi.imag(), ma * hi.imag() + mb * hi.real());
+        }
+
+        fft.FFT (WaveTableSet::log2TableSize, y, true);
+
+        const double* yd = reinterpret_cast<const double*> (y);
+        double* ta = tables[k + 1];
+        for (int i = 0; i < tableSize; ++i)
+            ta[i] = yd[2 * i];
+        if (pair)
+        {
+            double* tb = tables[k + 2];
+            for (int i = 0; i < tableSize; ++i)
+                tb[i] = yd[2 * i + 1];
+        }
+    }
+
+    // 4.
+    curve->setDrawing (false);
+}
+
+void ZAWAudioProcessor::updateWaveForm (WaveTableSet& tables, CFuncDrawer& curve)
+{
+    if (! tables.isAllocated())
+        return;
+
+    if (tables.bandCount() >= bandLadder.size())
+    {
+        updateWaveForm (tables.tables(), &curve);
+        return;
+    }
+
+    // A set allocated for fewer bands than the ladder now has: rebuild into a
+    // full-size scratch set and copy what fits.
+    WaveTableSet scratch (bandLadder.size());
+    updateWaveForm (scratch.tables(), &curve);
+    for (int k = 0; k < tables.tableCount(); ++k)
+        std::copy (scratch.table (k), scratch.table (k) + tableSize, tables.table (k));
+}
+
+void ZAWAudioProcessor::readWaveTableBlock (const WaveTableSet* tables, const CFuncDrawer& curve, const double* x,
+                                            double* out, int n, double& previousPhase, int& band) const noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = readWaveTable (tables, curve, x[i], previousPhase, band);
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "engine/AudioProcessorWITHMidiInFilter.h"
+#include "FFTstream.h"
+#include "WaveBandLadder.h"
+#include "WaveTableSet.h"
+#include "funcDrawer.h"
+
+#include <cmath>
+#include <memory>
+
+/** The synthesizer's base processor (Parts 2.6, 2.7): the internal clock,
+    the band ladder of the drawn-wave tables, the FFT, the wave-table rebuild
+    and the wave-table lookup. EquasynAudioProcessor derives from it and
+    implements the three wave-table operations.
+
+    Clock: the synthesizer runs at an internal rate R of at least 88 kHz:
+    twice the host rate below 88000 Hz, the host rate from 88000 up to
+    176000 Hz, half the host rate from 176000 Hz on.
+*/
+class ZAWAudioProcessor : public AudioProcessorWITHMidiInFilter
+{
+public:
+    /** One input bus "Input" and one output bus "Output", both stereo and not
+        activated by default (Part 2.6). */
+    static BusesProperties defaultBuses();
+
+    explicit ZAWAudioProcessor (const BusesProperties& buses = defaultBuses());
+    ~ZAWAudioProcessor() override;
+
+    //==============================================================================
+    /** Virtual operations added here, in slot order (Part 2.6); implemented by
+        EquasynAudioProcessor (Part 2.7). */
+
+    /** Finds the WAVE slot holding curve (none: nothing) and rebuilds its tables. */
+    virtual void updateWaveForm (CFuncDrawer* curve) = 0;
+    /** Frees all wave table sets. */
+    virtual void clearWav() = 0;
+    /** Allocates the nine wave table sets for getBandCount() and rebuilds the
+        set of every existing WAVE curve. */
+    virtual void buildWav() = 0;
+
+    /** Sets the clock, then clearWav(), rebuilds the band ladder, buildWav(),
+        then the nominal block size (Part 2.6). Derived classes call it from
+        their own prepareToPlay. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+
+    //==============================================================================
+    /** Rebuilds one wave table set from a curve (Part 2.7 "Wave-table rebuild"):
+        tables[0] = the curve sampled at i / 2048, tables[k + 1] = the curve
+        limited to the harmonic count of band entry k, with the DC removed when
+        the curve removes its mean. tables must hold getBandCount() + 1 tables
+        of 2048 doubles. Does nothing when tables or curve is null. Clears the
+        curve's drawing flag. Not for the audio thread (it may allocate the FFT
+        on first use).
+
+        Note: EquasynAudioProcessor's override of updateWaveForm(CFuncDrawer*)
+        hides this overload; bring it in with
+        `using ZAWAudioProcessor::updateWaveForm;`. */
+    void updateWaveForm (double** tables, CFuncDrawer* curve);
+
+    /** The same for a WaveTableSet; only min(band count of the set, getBandCount())
+        band tables are rebuilt. */
+    void updateWaveForm (WaveTableSet& tables, CFuncDrawer& curve);
+
+    /** The wave lookup of Part 2.7 (`wavForm` once the slot is known):
+        the value of the curve's wave tables at phase x. previousPhase and band
+        are the per-use state of the calling node (start with 0 and 0).
+        Reads the curve directly when its drawing flag is set or when the set
+        has no tables. Allocates nothing. */
+    inline double readWaveTable (const WaveTableSet* tables, const CFuncDrawer& curve, double x,
+                                 double& previousPhase, int& band) const noexcept;
+
+    /** readWaveTable over a block: out[i] for phases x[i], i < n (x and out may alias). */
+    void readWaveTableBlock (const WaveTableSet* tables, const CFuncDrawer& curve, const double* x, double* out,
+                             int n, double& previousPhase, int& band) const noexcept;
+
+    /** The fractional part of x in 0 <= phase < 1 (negative x wrap upwards; a
+        result of exactly 1 from a tiny negative x, and NaN, read as 0). */
+    static double wrapPhase (double x) noexcept
+    {
+        double integral;
+        double phase = std::modf (x, &integral);
+        if (phase < 0.0)
+            phase += 1.0;
+        return (phase >= 0.0 && phase < 1.0) ? phase : 0.0;
+    }
+
+    //==============================================================================
+    /** Clock rules, usable before prepareToPlay. */
+    static float internalRateFor (double hostRate) noexcept;
+    /** Host samples -> internal samples: 2n below 88000 Hz, n/2 (truncated)
+        from 176000 Hz, else n. Used for the block length and event times. */
+    static int toInternalSamples (double hostRate, int hostSamples) noexcept;
+
+    double getHostRate() const noexcept { return hostRate; }
+    float getInternalRate() const noexcept { return internalRate; }
+    double getSamplePeriod() const noexcept { return samplePeriod; }
+    double getWaveTableCeiling() const noexcept { return waveTableCeiling; }
+    int getNominalBlockSize() const noexcept { return nominalBlockSize; }
+
+    const WaveBandLadder& getBandLadder() const noexcept { return bandLadder; }
+    int getBandCount() const noexcept { return bandLadder.size(); }
+
+    /** The FFT, created on first use. */
+    FFTstream& getFFTstream();
+
+protected:
+    // Clock (Part 2.6), set by prepareToPlay.
+    double hostRate = 44100.0;
+    float internalRate = 88200.0f;                 ///< R
+    double samplePeriod = 1.0 / 88200.0;           ///< dt = 1 / R
+    double waveTableCeiling = 88200.0 * WaveBandLadder::ceilingFactor;
+    int nominalBlockSize = 64;                     ///< B
+
+    WaveBandLadder bandLadder;
+    std::unique_ptr<FFTstream> fftStream;
+
+private:
+    std::vector<FFTstream::complex> spectrum;      // scratch of the rebuild
+    std::vector<FFTstream::complex> bandSpectrum;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZAWAudioProcessor)
+};
+
+//==============================================================================
+inline double ZAWAudioProcessor::readWaveTable (const WaveTableSet* tables, const CFuncDrawer& curve, double x,
+                                                double& previousPhase, int& band) const noexcept
+{
+    const double phase = wrapPhase (x);
+
+    if (curve.isDrawing() || tables == nullptr || ! tables->isAllocated())
+        return curve.func (phase);
+
+    double d = std::abs (phase - previousPhase);
+    previousPhase = phase;
+    if (d > 0.5)
+        d = 1.0 - d; // a step of 0.7 counts as 0.3: the phase wrapped
+    const double f = static_cast<double> (internalRate) * d;
+
+    const int limit = tables->bandCount() < bandLadder.size() ? tables->bandCount() : bandLadder.size();
+    band = bandLadder.choose (f, band, limit);
+
+    const double* t = tables->table (band);
+    if (! (phase > 0.0))
+        return t[0];
+
+    const double pos = phase * WaveTableSet::tableSize;
+    int i = static_cast<int> (pos);
+    const double fraction = pos - i;
+    if (i >= WaveTableSet::tableSize - 1)
+    {
+        if (i > WaveTableSet::tableSize - 1) // cannot happen after wrapPhase; kept periodic
+            return t[0];
+        return t[WaveTableSet::tableSize - 1] + (t[0] - t[WaveTableSet::tableSize - 1]) * fraction;
+    }
+    return t[i] + (t[i + 1] - t[i]) * fraction;
+}
