@@ -39,3 +39,6 @@ set_target_properties(fondline_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# Debian's JUCE decodes images with the system's libpng and libjpeg.
+target_link_libraries(fondline_juce INTERFACE $<LINK_ONLY:juce::pkgconfig_JUCE_IMG_LINUX_DEPS>)

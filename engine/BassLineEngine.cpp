@@ -87,11 +87,12 @@ void BassLineEngine::selectOnRemove (int note, int time, float eventClockRate)
 
     // Legato window: a key pressed less than 65 ms before the bass key went up
     // takes the bass over at once. Only a key that is actually down can take
-    // it; an entry kept by the pedal has been released already.
+    // it (an entry kept by the pedal has been released already), and nothing
+    // takes it while All Notes Off ends every key.
     PressedNote& next = pressedNotes.front();
     const float window = 0.065f * eventClockRate;
 
-    if (next.note != note && next.state == voiceState::On
+    if (next.note != note && next.state == voiceState::On && ! intake.endingAllNotes
         && window > static_cast<float> (time - next.pressTime))
     {
         if (released)
@@ -176,11 +177,10 @@ void BassLineEngine::addPendingNoteOffBurst (juce::MidiBuffer& midiMessages)
     if (! allNotesOffPending.exchange (false))
         return;
 
-    for (int note = 0; note < 128; ++note)
-    {
-        const uint8_t bytes[] = { 0x80, static_cast<uint8_t> (note), 0 };
-        midiMessages.addEvent (bytes, 3, 0);
-    }
+    // All Notes Off releases every note 0..127 exactly as 128 note-offs would,
+    // without letting the bass move from one released key to the next.
+    const uint8_t allNotesOff[] = { 0xB0, 0x7B, 0x00 };
+    midiMessages.addEvent (allNotesOff, 3, 0);
 
     const uint8_t pedalUp[] = { 0xB0, 0x40, 0x00 };
     midiMessages.addEvent (pedalUp, 3, 0);

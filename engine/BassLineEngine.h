@@ -63,9 +63,9 @@ public:
     /** Subtracts the block length from every press time. */
     void agePressedNotes (int blockLength) noexcept;
 
-    /** Adds the settings-change burst at sample 0: a note-off for every note,
-        then the pedal up, all on channel 1; clears allNotesOffPending. Adds
-        nothing when no burst is pending. */
+    /** Adds the settings-change burst at sample 0: every note released, then
+        the pedal up, all on channel 1; clears allNotesOffPending. Adds nothing
+        when no burst is pending. */
     void addPendingNoteOffBurst (juce::MidiBuffer& midiMessages);
 
     //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 /** The bass pitch mapping shared by every bass generator, and the names the
     editor and the command line give to the octave and lowest-note settings. */
@@ -43,7 +44,7 @@ namespace BassPitch
     /** The lowest-note value for an editor name, or -1 for an unknown name. */
     inline int lowestNoteFromName (const char* name) noexcept
     {
-        for (size_t i = 0; i < lowestNoteNames.size(); ++i)
+        for (std::size_t i = 0; i < lowestNoteNames.size(); ++i)
         {
             const char* a = lowestNoteNames[i];
             const char* b = name;

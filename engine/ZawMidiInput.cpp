@@ -56,8 +56,10 @@ void ZawMidiInput::processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (const 
 
         if (kind == 0xB0 && data1 == 123)
         {
+            endingAllNotes = true;
             for (int note = 0; note < 128; ++note)
                 removeNote (note, eventTime);
+            endingAllNotes = false;
             return;
         }
 

@@ -52,6 +52,10 @@ public:
 
     voiceState currentVoice;
     bool sustainPedalDown = false;
+
+    /** True while All Notes Off removes every note: nothing may take over
+        the bass during that sweep. */
+    bool endingAllNotes = false;
     std::vector<voiceState> voiceEvents;
 
     /** Storage kept for voiceEvents so that steady operation never grows it. */

@@ -1,0 +1,110 @@
+#include "MidiFxHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace MidiEvents;
+
+TEST (MidiFxProcessor, BassNoteOnChannelOneAtTheKeysPosition)
+{
+    MidiFxHarness fx;
+    EXPECT_EQ (fx.block ({ { 10, noteOn (60, 100, 5) } }), (Lines { "on 48 100 @10" }));
+    EXPECT_EQ (fx.block ({ { 5, noteOff (60, 5) } }), (Lines { "off 48 @5" }));
+    EXPECT_EQ (fx.block(), Lines {}) << "a block with no MIDI yields no MIDI";
+}
+
+TEST (MidiFxProcessor, PassesEveryOtherMessageButPedalAndAllNotesOff)
+{
+    MidiFxHarness fx;
+    const auto sysex = juce::MidiMessage::createSysExMessage ("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9);
+    EXPECT_EQ (fx.block ({ { 3, juce::MidiMessage::pitchWheel (2, 1000) },
+                           { 4, controller (7, 99, 3) },
+                           { 5, pedal (true) },
+                           { 6, controller (123, 0) },
+                           { 7, sysex } }),
+               (Lines { "bend 1000 ch2 @3", "cc 7 99 ch3 @4", "raw f0 01 02 03 04 05 06 07 08 09 f7 @7" }));
+}
+
+TEST (MidiFxProcessor, VelocityComesBackUnchanged)
+{
+    MidiFxHarness fx;
+    for (int velocity = 1; velocity <= 127; ++velocity)
+    {
+        const auto out = fx.block ({ { 0, noteOn (60, velocity) }, { 1, noteOff (60) } });
+        ASSERT_EQ (out.front(), "on 48 " + std::to_string (velocity) + " @0");
+    }
+}
+
+TEST (MidiFxProcessor, ConsecutiveReleasesSendOneNoteOff)
+{
+    MidiFxHarness fx;
+    fx.processor.doNotRelease = false;
+    fx.block ({ { 0, noteOn (48, 100) } });
+    // The bass is released, then All Notes Off releases again in the same block.
+    EXPECT_EQ (fx.block ({ { 1, noteOff (48) }, { 2, controller (123, 0) } }), (Lines { "off 36 @1" }));
+}
+
+TEST (MidiFxProcessor, OctaveChangeEndsTheOldBassWithTheOldOctave)
+{
+    MidiFxHarness fx;
+    fx.block ({ { 0, noteOn (60, 100) }, { 0, noteOn (64, 100) }, { 1, noteOn (67, 100) } });
+
+    fx.processor.requestOctaveTranspose (2); // "-3"
+    EXPECT_EQ (fx.processor.octaveTranspose, 0) << "applied at the end of the next block";
+    EXPECT_EQ (fx.block(), (Lines { "off 48 @0" })) << "no bass handed on from key to key by the burst";
+    EXPECT_EQ (fx.processor.octaveTranspose, 2);
+    EXPECT_TRUE (fx.processor.pressedNotes.empty()) << "the burst ended every key";
+
+    EXPECT_EQ (fx.block ({ { 0, noteOn (84, 100) } }), (Lines { "on 48 100 @0" }));
+}
+
+TEST (MidiFxProcessor, ANoteStartedInTheBurstBlockEndsAtThePitchItWasSent)
+{
+    // The burst block still plays with the old settings; its note must not be
+    // left hanging when the new settings apply.
+    MidiFxHarness fx;
+    fx.processor.requestLowestNote (18); // "F1"
+    const auto first = fx.block ({ { 100, noteOn (60, 100) } });
+    EXPECT_EQ (first, (Lines { "on 48 100 @100" }));
+    EXPECT_EQ (fx.processor.lowestNote, 53);
+    EXPECT_EQ (fx.block ({ { 0, noteOff (60) } }), (Lines { "off 48 @0" }));
+}
+
+TEST (MidiFxProcessor, SettingsApplyAtOnceWhileAudioIsNotPrepared)
+{
+    MidiFx::FondlineAudioProcessorWithEditor processor;
+    processor.requestOctaveTranspose (4);
+    processor.requestLowestNote (0);
+    EXPECT_EQ (processor.octaveTranspose, 4);
+    EXPECT_EQ (processor.lowestNote, 35);
+    EXPECT_TRUE (processor.allNotesOffPending);
+}
+
+TEST (MidiFxProcessor, PluginProperties)
+{
+    MidiFx::FondlineAudioProcessorWithEditor processor;
+    EXPECT_EQ (processor.getName(), "Fondline MIDI FX");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_TRUE (processor.producesMidi());
+    EXPECT_FALSE (processor.hasEditor());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.octaveTranspose, 0);
+    EXPECT_EQ (processor.lowestNote, 40);
+    EXPECT_EQ (processor.tone, 1);
+    EXPECT_FALSE (processor.doNotRelease);
+}
+
+TEST (MidiFxProcessor, AudioPassesThroughUntouched)
+{
+    MidiFxHarness fx;
+    fx.midi.clear();
+    for (int i = 0; i < MidiFxHarness::blockSize; ++i)
+        fx.audio.setSample (i % 2, i, 0.25f);
+
+    fx.processor.processBlock (fx.audio, fx.midi);
+    EXPECT_EQ (fx.audio.getSample (0, 0), 0.25f);
+    EXPECT_EQ (fx.audio.getSample (1, 1), 0.25f);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "MidiPerformance.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+/** Plays a performance into a processor block by block, exactly as a host
+    calls it: each event enters in the block that holds its sample position,
+    at its offset in that block; blocks run from sample 0 through the block
+    holding the last event, then on for the tail. */
+class BlockRunner
+{
+public:
+    struct Settings
+    {
+        double sampleRate = 44100.0;
+        int blockSize = 512;
+        double tailSeconds = 1.0;
+        int numChannels = 2;
+    };
+
+    /** Called after every block with its first sample, the processor's audio
+        and its MIDI output. */
+    using BlockCallback = std::function<void (int64_t blockStart, const juce::AudioBuffer<float>&,
+                                              const juce::MidiBuffer&)>;
+
+    /** The number of samples a run of this performance covers. */
+    static int64_t totalSamples (const MidiPerformance& performance, const Settings& settings);
+
+    static void run (juce::AudioProcessor& processor, const MidiPerformance& performance, const Settings& settings,
+                     const BlockCallback& afterBlock);
+};

@@ -1,0 +1,92 @@
+#include "FxCommand.h"
+
+#include "BassLineOptions.h"
+#include "BlockRunner.h"
+#include "MidiPerformance.h"
+
+#include "plugin/FondlineAudioProcessorWithEditor.h"
+
+#include <iostream>
+
+namespace
+{
+const char* const usage =
+    "usage: fondline-cli fx IN.mid OUT.mid [options]\n"
+    "\n"
+    "Runs the MIDI effect over IN.mid and writes the bass line it returns to OUT.mid.\n"
+    "\n"
+    "options:\n"
+    "  --octave N        the bass lies N octaves below the lowest key, 1..5 (default 1)\n"
+    "  --lowest NAME     lowest bass note, B-1 C0 C#0 ... F1 (default E0)\n"
+    "  --do-not-release  keep the last bass note sounding until the next one (default off)\n"
+    "  --rate HZ         sample rate of the run, 8000..768000 (default 44100)\n"
+    "  --block N         block length in samples, 1..65536 (default 512)\n"
+    "  --help            show this text\n";
+
+int usageError (const juce::String& message)
+{
+    std::cerr << "fondline-cli fx: " << message << " (see fondline-cli fx --help)" << std::endl;
+    return 2;
+}
+
+int workError (const juce::String& what, const juce::String& message)
+{
+    std::cerr << "fondline-cli fx: " << what << ": " << message << std::endl;
+    return 1;
+}
+} // namespace
+
+int runFxCommand (const juce::StringArray& args)
+{
+    CommandLine line (args, { { "--help", false }, { "--octave", true }, { "--lowest", true },
+                              { "--do-not-release", false }, { "--rate", true }, { "--block", true } });
+
+    if (line.has ("--help"))
+    {
+        std::cout << usage;
+        return 0;
+    }
+
+    const auto options = BassLineOptions::parse (line);
+    BlockRunner::Settings run;
+    run.sampleRate = line.doubleValue ("--rate", 44100.0, 8000.0, 768000.0);
+    run.blockSize = line.intValue ("--block", 512, 1, 65536);
+    run.tailSeconds = 1.0;
+
+    if (! line.failed() && line.positionals().size() != 2)
+        line.fail (line.positionals().size() < 2 ? "missing IN.mid or OUT.mid" : "too many arguments");
+
+    if (line.failed())
+        return usageError (line.error());
+
+    const juce::File input = juce::File::getCurrentWorkingDirectory().getChildFile (line.positionals()[0]);
+    const juce::File output = juce::File::getCurrentWorkingDirectory().getChildFile (line.positionals()[1]);
+
+    juce::String error;
+    const auto performance = MidiPerformance::read (input, error);
+    if (! performance)
+        return workError (line.positionals()[0], error);
+
+    MidiFx::FondlineAudioProcessorWithEditor processor;
+    options.restoreInto (processor);
+
+    std::vector<MidiPerformance::Event> bassLine;
+    BlockRunner::run (processor, *performance, run,
+                      [&] (int64_t blockStart, const juce::AudioBuffer<float>&, const juce::MidiBuffer& midi) {
+                          for (const auto event : midi)
+                              bassLine.push_back ({ static_cast<double> (blockStart + event.samplePosition)
+                                                        / run.sampleRate,
+                                                    event.getMessage() });
+                      });
+
+    if (! writeMidiOutputFile (output, *performance, bassLine, error))
+        return workError (line.positionals()[1], error);
+
+    int noteOns = 0;
+    for (const auto& event : bassLine)
+        noteOns += event.message.isNoteOn() ? 1 : 0;
+
+    std::cout << "wrote " << output.getFullPathName() << ": " << bassLine.size() << " events, " << noteOns
+              << " bass notes" << std::endl;
+    return 0;
+}

@@ -1,0 +1,55 @@
+// fondline-cli: everything Fondline does, without a sound card or a display.
+
+#include "FxCommand.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace
+{
+const char* const usage = "usage: fondline-cli SUBCOMMAND [arguments]\n"
+                          "\n"
+                          "subcommands:\n"
+                          "  fx IN.mid OUT.mid   run the MIDI effect over a MIDI file, write the bass line\n"
+                          "\n"
+                          "fondline-cli SUBCOMMAND --help shows the options of a subcommand.\n";
+
+struct Subcommand
+{
+    const char* name;
+    int (*run) (const juce::StringArray&);
+};
+
+const Subcommand subcommands[] = {
+    { "fx", runFxCommand },
+};
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+
+    if (args.isEmpty())
+    {
+        std::cerr << "fondline-cli: missing subcommand (see fondline-cli --help)" << std::endl;
+        return 2;
+    }
+
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help")
+    {
+        std::cout << usage;
+        return 0;
+    }
+
+    for (const auto& subcommand : subcommands)
+        if (args[0] == subcommand.name)
+            return subcommand.run (juce::StringArray (args.begin() + 1, args.size() - 1));
+
+    std::cerr << "fondline-cli: unknown subcommand " << args[0] << " (see fondline-cli --help)" << std::endl;
+    return 2;
+}
