@@ -1,0 +1,80 @@
+#pragma once
+
+#include "synth/ZAWAudioProcessor.h"
+
+#include <array>
+#include <memory>
+
+/** A concrete ZAWAudioProcessor for the curve tests: nine WAVE slots with
+    their wave table sets, the way EquasynAudioProcessor holds them. */
+class ZAWTestProcessor : public ZAWAudioProcessor
+{
+public:
+    using ZAWAudioProcessor::updateWaveForm;
+
+    std::array<std::unique_ptr<CFuncDrawer>, 9> waves;
+    std::array<WaveTableSet, 9> waveTables;
+    int clearCount = 0;
+    int buildCount = 0;
+
+    void updateWaveForm (CFuncDrawer* curve) override
+    {
+        for (size_t n = 0; n < waves.size(); ++n)
+            if (waves[n] != nullptr && waves[n].get() == curve)
+                updateWaveForm (waveTables[n].tables(), curve);
+    }
+
+    void clearWav() override
+    {
+        ++clearCount;
+        for (auto& set : waveTables)
+            set.release();
+    }
+
+    void buildWav() override
+    {
+        ++buildCount;
+        for (size_t n = 0; n < waves.size(); ++n)
+        {
+            waveTables[n].allocate (getBandCount());
+            if (waves[n] != nullptr)
+                updateWaveForm (waveTables[n].tables(), waves[n].get());
+        }
+    }
+
+    double wavForm (double x, int slot, double& previousPhase, int& band) const
+    {
+        const auto n = static_cast<size_t> (slot);
+        return readWaveTable (&waveTables[n], *waves[n], x, previousPhase, band);
+    }
+
+    /** Creates WAVE slot (1..9) with the given points and builds its tables. */
+    CFuncDrawer& makeWave (int n, std::initializer_list<CurvePoint> points = {})
+    {
+        const auto s = static_cast<size_t> (n - 1);
+        waves[s] = CFuncDrawer::createWave (n);
+        if (points.size() > 0)
+            waves[s]->setPoints (points.begin(), points.size());
+        if (! waveTables[s].isAllocated())
+            waveTables[s].allocate (getBandCount());
+        updateWaveForm (waves[s].get());
+        return *waves[s];
+    }
+
+    // juce::AudioProcessor
+    const juce::String getName() const override { return "ZAWTest"; }
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
