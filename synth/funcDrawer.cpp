@@ -189,16 +189,15 @@ void CFuncDrawer::updateValues (const CurvePoint& first, const CurvePoint& secon
 
 void CFuncDrawer::applyPointsToTable() noexcept
 {
-    // For each point in order: its value, then the segments to its previous and next point.
+    // The spec: for each point in order, its value, then the segments to its previous and next
+    // point. Every write of that sequence that is repeated later rewrites the same values
+    // (a segment writes its end points' values too, and nothing else touches its cells in
+    // between), so one pass over the segments in order leaves the same table with half the work.
     const size_t n = points.size();
-    for (size_t k = 0; k < n; ++k)
-    {
-        table[static_cast<size_t> (column (points[k].x))] = valueOfRow (points[k].y);
-        if (k > 0)
-            updateSegment (points[k - 1], points[k]);
-        if (k + 1 < n)
-            updateSegment (points[k], points[k + 1]);
-    }
+    if (n == 1)
+        table[static_cast<size_t> (column (points[0].x))] = valueOfRow (points[0].y);
+    for (size_t k = 0; k + 1 < n; ++k)
+        updateSegment (points[k], points[k + 1]);
     updateMean();
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -254,6 +255,39 @@ TEST (CFuncDrawer, RowsOutsideTheGridGiveValuesOutsideTheRange)
     g->setPoints (extreme, 2);
     for (int i = 0; i < 225; ++i)
         EXPECT_TRUE (std::isfinite (g->getTable()[i]));
+}
+
+TEST (CFuncDrawer, SettingPointsMatchesTheSpecsPointByPointUpdate)
+{
+    // Spec: for each point in order, its value, then the segments to its previous and next point.
+    juce::Random random (42);
+    for (int round = 0; round < 300; ++round)
+    {
+        std::vector<CurvePoint> pts;
+        const int count = 1 + random.nextInt (12);
+        for (int k = 0; k < count; ++k)
+            pts.push_back ({ random.nextInt (260) - 20, random.nextInt (240) - 20 });
+        if (round % 2 == 0)
+            std::sort (pts.begin(), pts.end(), [] (auto a, auto b) { return a.x < b.x; });
+
+        auto fast = CFuncDrawer::createWave (1);
+        fast->setPoints (pts.data(), pts.size());
+
+        auto literal = CFuncDrawer::createWave (1);
+        std::vector<CurvePoint> clamped = pts;
+        for (auto& p : clamped)
+            p.x = std::max (p.x, 0);
+        for (size_t k = 0; k < clamped.size(); ++k)
+        {
+            literal->updateValues (clamped[k], clamped[k]); // the point's own value
+            if (k > 0)
+                literal->updateValues (clamped[k - 1], clamped[k]);
+            if (k + 1 < clamped.size())
+                literal->updateValues (clamped[k], clamped[k + 1]);
+        }
+
+        ASSERT_EQ (tableOf (*fast), tableOf (*literal)) << round;
+    }
 }
 
 //==============================================================================
