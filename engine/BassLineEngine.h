@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BassPitch.h"
 #include "ZawMidiInput.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -71,8 +72,8 @@ public:
     //==============================================================================
     // The pending-change protocol (message thread).
 
-    void requestOctaveTranspose (int itemIndex);  ///< 0..4, shown "-1".."-5"
-    void requestLowestNote (int itemIndex);       ///< 0..18, lowest note = index + 35
+    void requestOctaveTranspose (int itemIndex); ///< 0..4, shown "-1".."-5"
+    void requestLowestNote (int itemIndex);      ///< 0..18, lowest note = index + 35
     void requestTone (int newTone);
 
     /** Applies the pending values; the audio thread calls it at the end of
@@ -82,7 +83,7 @@ public:
     //==============================================================================
     std::vector<PressedNote> pressedNotes;
     std::atomic<int> octaveTranspose { 0 };
-    std::atomic<int> lowestNote { 40 };
+    std::atomic<int> lowestNote { BassPitch::defaultLowestNote };
     std::atomic<bool> doNotRelease { false };
     std::atomic<int> tone { 1 };
 
@@ -98,7 +99,7 @@ public:
     std::atomic<bool> allNotesOffPending { false };
     std::atomic<int> pendingChanges { 0 };
     std::atomic<int> pendingOctaveTranspose { 0 };
-    std::atomic<int> pendingLowestNote { 40 };
+    std::atomic<int> pendingLowestNote { BassPitch::defaultLowestNote };
     std::atomic<int> pendingTone { 1 };
     std::atomic<bool> audioPrepared { false };
 

@@ -38,8 +38,8 @@ public:
 
     /** The single entry for one incoming message. eventTime goes to the note
         operations, passTime is where a passed-on message lands in the output. */
-    void processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (const uint8_t* data, int numBytes,
-                                                                 int eventTime, int passTime);
+    void processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (const uint8_t* data, int numBytes, int eventTime,
+                                                                int passTime);
 
     /** Queues the release of the reference voice if it plays this note.
         Returns true exactly when a Released record was queued (pedal up);

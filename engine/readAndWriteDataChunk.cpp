@@ -13,8 +13,8 @@ void appendWord (juce::MemoryBlock& block, uint32_t word)
 
 uint32_t wordAt (const uint8_t* p) noexcept
 {
-    return static_cast<uint32_t> (p[0]) | (static_cast<uint32_t> (p[1]) << 8)
-           | (static_cast<uint32_t> (p[2]) << 16) | (static_cast<uint32_t> (p[3]) << 24);
+    return static_cast<uint32_t> (p[0]) | (static_cast<uint32_t> (p[1]) << 8) | (static_cast<uint32_t> (p[2]) << 16)
+           | (static_cast<uint32_t> (p[3]) << 24);
 }
 } // namespace
 

@@ -17,9 +17,7 @@
 */
 namespace MidiFx
 {
-class FondlineAudioProcessor : public ZawMidiInput,
-                               public AudioProcessorWITHOUTMidiInFilter,
-                               public BassLineEngine
+class FondlineAudioProcessor : public ZawMidiInput, public AudioProcessorWITHOUTMidiInFilter, public BassLineEngine
 {
 public:
     FondlineAudioProcessor();

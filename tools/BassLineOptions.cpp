@@ -14,8 +14,9 @@ BassLineOptions BassLineOptions::parse (CommandLine& line)
         const auto name = line.value ("--lowest");
         const int note = BassPitch::lowestNoteFromName (name.toRawUTF8());
         if (note < 0)
-            line.fail ("--lowest must be one of B-1 C0 C#0 D0 D#0 E0 F0 F#0 G0 G#0 A0 A#0 B0 C1 C#1 D1 D#1 E1 F1 (got \""
-                       + name + "\")");
+            line.fail (
+                "--lowest must be one of B-1 C0 C#0 D0 D#0 E0 F0 F#0 G0 G#0 A0 A#0 B0 C1 C#1 D1 D#1 E1 F1 (got \""
+                + name + "\")");
         else
             options.lowestNote = note;
     }

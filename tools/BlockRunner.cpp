@@ -17,8 +17,8 @@ int64_t BlockRunner::totalSamples (const MidiPerformance& performance, const Set
     return blocks * settings.blockSize;
 }
 
-void BlockRunner::run (juce::AudioProcessor& processor, const MidiPerformance& performance,
-                       const Settings& settings, const BlockCallback& afterBlock)
+void BlockRunner::run (juce::AudioProcessor& processor, const MidiPerformance& performance, const Settings& settings,
+                       const BlockCallback& afterBlock)
 {
     processor.setRateAndBufferSizeDetails (settings.sampleRate, settings.blockSize);
     processor.prepareToPlay (settings.sampleRate, settings.blockSize);
@@ -38,8 +38,8 @@ void BlockRunner::run (juce::AudioProcessor& processor, const MidiPerformance& p
         while (next < performance.events.size())
         {
             const auto& event = performance.events[next];
-            const int64_t position = std::max<int64_t> (
-                0, MidiPerformance::samplePosition (event.seconds, settings.sampleRate));
+            const int64_t position =
+                std::max<int64_t> (0, MidiPerformance::samplePosition (event.seconds, settings.sampleRate));
             if (position >= blockEnd)
                 break;
 

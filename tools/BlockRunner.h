@@ -23,8 +23,8 @@ public:
 
     /** Called after every block with its first sample, the processor's audio
         and its MIDI output. */
-    using BlockCallback = std::function<void (int64_t blockStart, const juce::AudioBuffer<float>&,
-                                              const juce::MidiBuffer&)>;
+    using BlockCallback =
+        std::function<void (int64_t blockStart, const juce::AudioBuffer<float>&, const juce::MidiBuffer&)>;
 
     /** The number of samples a run of this performance covers. */
     static int64_t totalSamples (const MidiPerformance& performance, const Settings& settings);

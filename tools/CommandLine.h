@@ -16,7 +16,7 @@ class CommandLine
 public:
     struct Option
     {
-        const char* name;  ///< with its dashes, e.g. "--octave"
+        const char* name; ///< with its dashes, e.g. "--octave"
         bool takesValue;
     };
 

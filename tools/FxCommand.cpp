@@ -10,18 +10,17 @@
 
 namespace
 {
-const char* const usage =
-    "usage: fondline-cli fx IN.mid OUT.mid [options]\n"
-    "\n"
-    "Runs the MIDI effect over IN.mid and writes the bass line it returns to OUT.mid.\n"
-    "\n"
-    "options:\n"
-    "  --octave N        the bass lies N octaves below the lowest key, 1..5 (default 1)\n"
-    "  --lowest NAME     lowest bass note, B-1 C0 C#0 ... F1 (default E0)\n"
-    "  --do-not-release  keep the last bass note sounding until the next one (default off)\n"
-    "  --rate HZ         sample rate of the run, 8000..768000 (default 44100)\n"
-    "  --block N         block length in samples, 1..65536 (default 512)\n"
-    "  --help            show this text\n";
+const char* const usage = "usage: fondline-cli fx IN.mid OUT.mid [options]\n"
+                          "\n"
+                          "Runs the MIDI effect over IN.mid and writes the bass line it returns to OUT.mid.\n"
+                          "\n"
+                          "options:\n"
+                          "  --octave N        the bass lies N octaves below the lowest key, 1..5 (default 1)\n"
+                          "  --lowest NAME     lowest bass note, B-1 C0 C#0 ... F1 (default E0)\n"
+                          "  --do-not-release  keep the last bass note sounding until the next one (default off)\n"
+                          "  --rate HZ         sample rate of the run, 8000..768000 (default 44100)\n"
+                          "  --block N         block length in samples, 1..65536 (default 512)\n"
+                          "  --help            show this text\n";
 
 int usageError (const juce::String& message)
 {
@@ -38,8 +37,12 @@ int workError (const juce::String& what, const juce::String& message)
 
 int runFxCommand (const juce::StringArray& args)
 {
-    CommandLine line (args, { { "--help", false }, { "--octave", true }, { "--lowest", true },
-                              { "--do-not-release", false }, { "--rate", true }, { "--block", true } });
+    CommandLine line (args, { { "--help", false },
+                              { "--octave", true },
+                              { "--lowest", true },
+                              { "--do-not-release", false },
+                              { "--rate", true },
+                              { "--block", true } });
 
     if (line.has ("--help"))
     {
@@ -71,13 +74,14 @@ int runFxCommand (const juce::StringArray& args)
     options.restoreInto (processor);
 
     std::vector<MidiPerformance::Event> bassLine;
-    BlockRunner::run (processor, *performance, run,
-                      [&] (int64_t blockStart, const juce::AudioBuffer<float>&, const juce::MidiBuffer& midi) {
-                          for (const auto event : midi)
-                              bassLine.push_back ({ static_cast<double> (blockStart + event.samplePosition)
-                                                        / run.sampleRate,
-                                                    event.getMessage() });
-                      });
+    BlockRunner::run (
+        processor, *performance, run,
+        [&] (int64_t blockStart, const juce::AudioBuffer<float>&, const juce::MidiBuffer& midi)
+        {
+            for (const auto event : midi)
+                bassLine.push_back (
+                    { static_cast<double> (blockStart + event.samplePosition) / run.sampleRate, event.getMessage() });
+        });
 
     if (! writeMidiOutputFile (output, *performance, bassLine, error))
         return workError (line.positionals()[1], error);

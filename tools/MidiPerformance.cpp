@@ -29,8 +29,8 @@ bool readTrack (const uint8_t* data, size_t size, std::vector<TrackEvent>& event
 
     while (pos < size)
     {
-        const auto delta = juce::MidiMessage::readVariableLengthValue (data + pos, static_cast<int> (
-                                                                                       std::min<size_t> (size - pos, 4)));
+        const auto delta = juce::MidiMessage::readVariableLengthValue (
+            data + pos, static_cast<int> (std::min<size_t> (size - pos, 4)));
         if (delta.bytesUsed == 0)
             return false;
 

@@ -12,18 +12,17 @@ TEST (Chunks, WritersAppendTheDocumentedBytes)
     writeIntChunk (block, "OCTA", 1);
     writeDataChunkWithTextEdit (block, "EMPT", "");
 
-    const unsigned char expected[] = { 'a', 'b',
-                                       'P', 'G', 'N', 'M', 9, 0, 0, 0, 'S', 'i', 'n', ' ', 'W', 'a', 'v', 'e', 0,
-                                       'V', 'O', 'L', 'U', 0x00, 0x00, 0x80, 0x3F,
-                                       'O', 'C', 'T', 'A', 1, 0, 0, 0,
-                                       'E', 'M', 'P', 'T', 1, 0, 0, 0, 0 };
+    const unsigned char expected[] = { 'a', 'b', 'P', 'G', 'N', 'M', 9,   0,   0,    0,    'S',  'i',  'n', ' ', 'W',
+                                       'a', 'v', 'e', 0,   'V', 'O', 'L', 'U', 0x00, 0x00, 0x80, 0x3F, 'O', 'C', 'T',
+                                       'A', 1,   0,   0,   0,   'E', 'M', 'P', 'T',  1,    0,    0,    0,   0 };
     EXPECT_EQ (block, juce::MemoryBlock (expected, sizeof (expected)));
 }
 
 TEST (Chunks, ReadsInTheSchemasOrderLeavingAbsentChunksInPlace)
 {
     juce::MemoryBlock block;
-    writeDataChunkWithTextEdit (block, "NAME", juce::String (juce::CharPointer_UTF8 ("Basse \xc3\xa9l\xc3\xa9gante \xe2\x99\xaa")));
+    writeDataChunkWithTextEdit (block, "NAME",
+                                juce::String (juce::CharPointer_UTF8 ("Basse \xc3\xa9l\xc3\xa9gante \xe2\x99\xaa")));
     writeIntChunk (block, "LOWN", -5);
     writeFloatChunk (block, "VOLU", 0.25f);
 

@@ -58,15 +58,13 @@ TEST (MidiFxState, SavedStatesFromDisk)
     };
     // Start from octave 2, lowest 45, do-not-release on: absent chunks keep these.
     const Case cases[] = {
-        { "fresh.state", 0, 40, false },
-        { "lowest-only.state", 2, 36, true },        // only LOWN
-        { "dnrl-on.state", 0, 40, true },
-        { "without-midi.state", 4, 53, false },       // OCTA LOWN DNRL, MIDI left out
-        { "out-of-order.state", 2, 50, true },        // LOWN OCTA DNRL: LOWN read, the OCTA after it stops recognition
-        { "truncated.state", 1, 45, true },           // OCTA, then a cut LOWN
-        { "short.state", 2, 45, true },               // 5 bytes
-        { "out-of-range.state", 2, 45, false },       // OCTA 99, LOWN -3: ignored
-        { "tone-zero.state", 1, 40, false },          // a standalone's tone is not taken
+        { "fresh.state", 0, 40, false },        { "lowest-only.state", 2, 36, true },   // only LOWN
+        { "dnrl-on.state", 0, 40, true },       { "without-midi.state", 4, 53, false }, // OCTA LOWN DNRL, MIDI left out
+        { "out-of-order.state", 2, 50, true },  // LOWN OCTA DNRL: LOWN read, the OCTA after it stops recognition
+        { "truncated.state", 1, 45, true },     // OCTA, then a cut LOWN
+        { "short.state", 2, 45, true },         // 5 bytes
+        { "out-of-range.state", 2, 45, false }, // OCTA 99, LOWN -3: ignored
+        { "tone-zero.state", 1, 40, false },    // a standalone's tone is not taken
     };
 
     for (const auto& c : cases)

@@ -13,7 +13,8 @@ TEST (RealTime, SteadyStateProcessBlockDoesNotAllocate)
 
     // One block of heavy playing: all 128 keys down with the pedal, pass-through
     // messages, a long system-exclusive message, then everything released.
-    auto heavyBlock = [&] (bool warmUp) {
+    auto heavyBlock = [&] (bool warmUp)
+    {
         fx.midi.clear();
         fx.midi.ensureSize (32768);
         for (int note = 0; note < 128; ++note)

@@ -33,8 +33,7 @@ struct RecordingInput : ZawMidiInput
 
     void send (const juce::MidiMessage& m, int eventTime = 7, int passTime = 3)
     {
-        processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (m.getRawData(), m.getRawDataSize(), eventTime,
-                                                               passTime);
+        processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (m.getRawData(), m.getRawDataSize(), eventTime, passTime);
     }
 };
 } // namespace
@@ -85,7 +84,7 @@ TEST (ZawMidiInput, SustainPedalThresholdAndTransitions)
     input.send (MidiEvents::controller (64, 127)); // already down
     input.send (MidiEvents::controller (64, 63));  // 63 counts as up
     EXPECT_FALSE (input.sustainPedalDown);
-    input.send (MidiEvents::controller (64, 0));   // already up: no second release
+    input.send (MidiEvents::controller (64, 0)); // already up: no second release
 
     EXPECT_EQ (input.calls, std::vector<std::string> { "pedal-release @7" });
 }
@@ -98,11 +97,11 @@ TEST (ZawMidiInput, KeyPositionOnThe88KeyKeyboard)
         double position;
     };
     const Case cases[] = {
-        { 21, 0, 0.0 },             // A0, the lowest key
-        { 120, 0, 87.0 / 88.0 },    // clamped to the top key
-        { 10, 0, 0.0 },             // clamped to the bottom
-        { 45, 2, 0.0 },             // sounds 21
-        { 40, -1, 31.0 / 88.0 },    // sounds 52
+        { 21, 0, 0.0 },          // A0, the lowest key
+        { 120, 0, 87.0 / 88.0 }, // clamped to the top key
+        { 10, 0, 0.0 },          // clamped to the bottom
+        { 45, 2, 0.0 },          // sounds 21
+        { 40, -1, 31.0 / 88.0 }, // sounds 52
     };
 
     for (const auto& c : cases)

@@ -20,8 +20,8 @@ inline CliResult runCli (const juce::String& arguments)
     const auto out = folder.getChildFile ("out.txt");
     const auto err = folder.getChildFile ("err.txt");
 
-    const auto command = juce::String (FONDLINE_CLI) + " " + arguments + " > " + out.getFullPathName().quoted()
-                         + " 2> " + err.getFullPathName().quoted();
+    const auto command = juce::String (FONDLINE_CLI) + " " + arguments + " > " + out.getFullPathName().quoted() + " 2> "
+                         + err.getFullPathName().quoted();
     const int raw = std::system (command.toRawUTF8());
 
     CliResult result { WIFEXITED (raw) ? WEXITSTATUS (raw) : -1, out.loadFileAsString(), err.loadFileAsString() };

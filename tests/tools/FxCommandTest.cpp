@@ -62,11 +62,11 @@ TEST_F (FxCommand, DemoChordsBecomeABassLine)
 
     juce::MidiFile file;
     EXPECT_EQ (bassTrack ("bass.mid", &file),
-               (Lines { "0 on 36 90", "1860 off 36",      // C major, lowest key 48
-                        "1920 on 41 90", "3780 off 41",   // F major rolled from 53
-                        "3840 on 43 90", "4770 off 43",   // G7
-                        "4800 on 31 90", "5730 off 31",   // G7 over 43: 43 - 12
-                        "5760 on 33 90", "7670 off 33",   // A minor, held by the pedal until it lifts
+               (Lines { "0 on 36 90", "1860 off 36",    // C major, lowest key 48
+                        "1920 on 41 90", "3780 off 41", // F major rolled from 53
+                        "3840 on 43 90", "4770 off 43", // G7
+                        "4800 on 31 90", "5730 off 31", // G7 over 43: 43 - 12
+                        "5760 on 33 90", "7670 off 33", // A minor, held by the pedal until it lifts
                         "7680 on 36 100", "11520 off 36" }));
     EXPECT_EQ (file.getTimeFormat(), 480);
     ASSERT_EQ (file.getNumTracks(), 2);
@@ -84,7 +84,8 @@ TEST_F (FxCommand, SettingsFromTheCommandLine)
     ASSERT_EQ (result.status, 0) << result.err;
     EXPECT_EQ (bassTrack ("a.mid"), (Lines { "0 on 24 100", "480 off 24" }));
 
-    ASSERT_EQ (runCli ("fx " + dataFile ("midi/one-key-60.mid") + " " + path ("b.mid") + " --do-not-release").status, 0);
+    ASSERT_EQ (runCli ("fx " + dataFile ("midi/one-key-60.mid") + " " + path ("b.mid") + " --do-not-release").status,
+               0);
     EXPECT_EQ (bassTrack ("b.mid"), (Lines { "0 on 48 100" })) << "do not release keeps it sounding";
 }
 
