@@ -123,7 +123,7 @@ void BassLineEngine::addNoteOff (int pitch, int time)
     midiOutput.addEvent (bytes, 3, time);
 }
 
-void BassLineEngine::generateBassMidi()
+void BassLineEngine::generateBassMidi (EventClock clock)
 {
     for (const voiceState& record : intake.voiceEvents)
     {
@@ -132,7 +132,7 @@ void BassLineEngine::generateBassMidi()
             if (intake.currentVoice.state != voiceState::Released)
             {
                 if (lastBassMidiNote != -1)
-                    addNoteOff (lastBassMidiNote, record.time);
+                    addNoteOff (lastBassMidiNote, clock.toDevice (record.time));
 
                 lastBassNote = -1;
                 lastBassMidiNote = -1;
@@ -147,12 +147,12 @@ void BassLineEngine::generateBassMidi()
                 // A re-struck bass of the same note at the same pitch gets a
                 // note-on without a note-off before it.
                 if (lastBassMidiNote != -1 && (lastBassNote != record.note || lastBassMidiNote != pitch))
-                    addNoteOff (lastBassMidiNote, record.time);
+                    addNoteOff (lastBassMidiNote, clock.toDevice (record.time));
 
                 const float scaled = std::nearbyint (static_cast<float> (record.velocity) * 127.0f);
                 const auto velocity = static_cast<uint8_t> (std::clamp (scaled, 0.0f, 127.0f));
                 const uint8_t bytes[] = { 0x90, static_cast<uint8_t> (pitch), velocity };
-                midiOutput.addEvent (bytes, 3, record.time);
+                midiOutput.addEvent (bytes, 3, clock.toDevice (record.time));
                 lastBassMidiNote = pitch;
             }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BassPitch.h"
+#include "EventClock.h"
 #include "ZawMidiInput.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -57,9 +58,10 @@ public:
 
     //==============================================================================
     /** Turns the queued voice records into bass note-ons and note-offs on
-        channel 1 in midiOutput, moves each record into the current voice and
-        empties the queue. */
-    void generateBassMidi();
+        channel 1 in midiOutput, at the records' times converted to device
+        positions; moves each record into the current voice and empties the
+        queue. */
+    void generateBassMidi (EventClock clock = {});
 
     /** Subtracts the block length from every press time. */
     void agePressedNotes (int blockLength) noexcept;
