@@ -2,8 +2,7 @@
 
 #include "funcDrawer.h"
 
-/** The per-segment evaluation of the drawn envelopes (Part 2.7 "Envelope
-    evaluation"), called by the renderer (Part 2.6) for each segment
+/** The per-segment evaluation of the drawn envelopes, called by the renderer for each segment
     [first, end) of the internal block. Allocates nothing.
 
     Indexes: previous is the sample before first (first - 1, or the previous

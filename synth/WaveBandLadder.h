@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-/** The band ladder of the wave tables (Part 2.7): for rising fundamental
+/** The band ladder of the wave tables: for rising fundamental
     frequencies, the number of harmonics a drawn wave may keep.
 
     Entry k holds a threshold frequency and a harmonic count. A fundamental
@@ -27,7 +27,7 @@ public:
     /** (R x 2/13): the ceiling of the band-limited tables for internal rate R. */
     static constexpr double ceilingFactor = 0.15384615384615385;
 
-    /** Rebuilds the ladder for a host rate and the internal rate R (Part 2.7):
+    /** Rebuilds the ladder for a host rate and the internal rate R:
         c = R x 2/13 and top = min(host, R), both as float32; h = 1024;
         repeat m = (top - c) / h, h = int(c / m), append {m, h}, until m > c / 2.
         Rates that are not positive and finite give an empty ladder. */

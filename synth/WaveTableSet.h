@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-/** The wave tables of one WAVE slot (Part 2.7): (band count + 1) tables of
+/** The wave tables of one WAVE slot: (band count + 1) tables of
     2048 float64, table 0 the curve sampled over one period, table k >= 1 the
     curve limited to the harmonic count of band entry k - 1.
 
@@ -30,7 +30,7 @@ public:
     int bandCount() const noexcept { return tableCount() > 0 ? tableCount() - 1 : 0; }
     bool isAllocated() const noexcept { return ! pointers.empty(); }
 
-    /** The spec's form: an array of tableCount() pointers to 2048 doubles. */
+    /** The classic form: an array of tableCount() pointers to 2048 doubles. */
     double** tables() noexcept { return pointers.empty() ? nullptr : pointers.data(); }
     const double* const* tables() const noexcept { return pointers.empty() ? nullptr : pointers.data(); }
 

@@ -189,7 +189,7 @@ void CFuncDrawer::updateValues (const CurvePoint& first, const CurvePoint& secon
 
 void CFuncDrawer::applyPointsToTable() noexcept
 {
-    // The spec: for each point in order, its value, then the segments to its previous and next
+    // For each point in order, its value, then the segments to its previous and next
     // point. Every write of that sequence that is repeated later rewrites the same values
     // (a segment writes its end points' values too, and nothing else touches its cells in
     // between), so one pass over the segments in order leaves the same table with half the work.

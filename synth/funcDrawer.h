@@ -20,7 +20,7 @@ struct CurvePoint
     bool operator!= (const CurvePoint& other) const noexcept { return ! operator== (other); }
 };
 
-/** A drawn curve (Part 2.7): a short list of integer points on a W x H pixel
+/** A drawn curve: a short list of integer points on a W x H pixel
     grid, turned into a table of W values that is read by linear interpolation.
 
     Used for the drawn waves WAVE1..9, the transfer curves G1..9, the
@@ -31,10 +31,10 @@ struct CurvePoint
     the start or not a number read entry 0, arguments at or beyond the end read
     entry W - 1.
 
-    Choices where the spec leaves room:
+    Choices made for input the curve format does not rule out:
     - a negative point x is clamped to 0 when the point enters the curve
       (construction, readPoints, setPoints); an x beyond W - 1 is kept in the
-      point list and limited to W - 1 when it writes the table, as the spec says;
+      point list and limited to W - 1 when it writes the table;
       y is not limited (values outside y min .. y max are allowed);
     - between two points the table follows the straight line; columns outside
       the grid are not written; a point's own value always wins at its
@@ -48,14 +48,14 @@ struct CurvePoint
 class CFuncDrawer
 {
 public:
-    /** The spec's constructor. size = (W, H); y max is always 1.
+    /** Constructor. size = (W, H); y max is always 1.
         offset and slope give the initial table (offset + i * slope / W) and the
         two end points; unused is ignored; extraPoints (may be null) are
         inserted in x order after the end points with the same x. */
     CFuncDrawer (juce::Point<int> size, double yMin, double xStart, double xEnd, double offset, double slope,
                  double unused, const std::vector<CurvePoint>* extraPoints, bool removeMean);
 
-    /** The four families of Part 2.7; n is 1..9 (it only matters for WAVE,
+    /** The four families; n is 1..9 (it only matters for WAVE,
         n >= 5 removes the mean, and ENV, n >= 5 spans -1..1). */
     static std::unique_ptr<CFuncDrawer> createWave (int n);
     static std::unique_ptr<CFuncDrawer> createTransfer (int n);
@@ -70,7 +70,7 @@ public:
     static constexpr double releaseTimeScale = 15.5555556;
 
     //==============================================================================
-    /** Reads the curve at x (Part 2.7 "Reading a curve"). */
+    /** Reads the curve at x. */
     inline double func (double x) const noexcept;
 
     /** func over a block: out[i] = func(in[i]) for i < n. in and out may be the same buffer. */
