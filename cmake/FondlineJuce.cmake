@@ -27,10 +27,17 @@ target_compile_definitions(fondline_juce
         JUCE_REPORT_APP_USAGE=0
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        JUCE_PLUGINHOST_VST=1
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
     INTERFACE
         $<TARGET_PROPERTY:fondline_juce,COMPILE_DEFINITIONS>)
 
+# VST-2 hosting compiles against Debian's fst headers through the layout
+# shim in hosting/vst2shim (see its aeffect.h).
 target_include_directories(fondline_juce SYSTEM
+    PRIVATE
+        ${PROJECT_SOURCE_DIR}/hosting/vst2shim
     INTERFACE
         $<TARGET_PROPERTY:fondline_juce,INCLUDE_DIRECTORIES>)
 
