@@ -52,7 +52,6 @@ public:
         Monophonic: voiceTime = t, noteTime = t0. Polyphonic: pass the
         polyphonic note time as both. A slot without a release curve holds its
         level while released. */
-    static void evaluateSegment (const Slots& slots, bool released, const double* releaseTime,
-                                 const double* voiceTime, const double* noteTime, int first, int end,
-                                 int previous) noexcept;
+    static void evaluateSegment (const Slots& slots, bool released, const double* releaseTime, const double* voiceTime,
+                                 const double* noteTime, int first, int end, int previous) noexcept;
 };

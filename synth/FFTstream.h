@@ -30,6 +30,6 @@ public:
 
 private:
     int preparedLog2Size = -1;
-    std::vector<complex> twiddles;       // e^(-2 pi i k / N), k < N / 2
-    std::vector<unsigned> bitReversed;   // the permutation
+    std::vector<complex> twiddles;     // e^(-2 pi i k / N), k < N / 2
+    std::vector<unsigned> bitReversed; // the permutation
 };

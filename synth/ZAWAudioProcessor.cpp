@@ -9,10 +9,7 @@ ZAWAudioProcessor::BusesProperties ZAWAudioProcessor::defaultBuses()
         .withOutput ("Output", juce::AudioChannelSet::stereo(), false);
 }
 
-ZAWAudioProcessor::ZAWAudioProcessor (const BusesProperties& buses)
-    : AudioProcessorWITHMidiInFilter (buses)
-{
-}
+ZAWAudioProcessor::ZAWAudioProcessor (const BusesProperties& buses) : AudioProcessorWITHMidiInFilter (buses) {}
 
 ZAWAudioProcessor::~ZAWAudioProcessor() = default;
 
@@ -154,6 +151,31 @@ void ZAWAudioProcessor::updateWaveForm (WaveTableSet& tables, CFuncDrawer& curve
 void ZAWAudioProcessor::readWaveTableBlock (const WaveTableSet* tables, const CFuncDrawer& curve, const double* x,
                                             double* out, int n, double& previousPhase, int& band) const noexcept
 {
+    if (curve.isDrawing() || tables == nullptr || ! tables->isAllocated())
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = curve.func (wrapPhase (x[i]));
+        return;
+    }
+
+    // The per-use state and the invariants in locals: out may alias x or the state.
+    const double* const* t = tables->tables();
+    const int limit = std::min (tables->bandCount(), bandLadder.size());
+    const double rate = static_cast<double> (internalRate);
+    double previous = previousPhase;
+    int b = band;
+
     for (int i = 0; i < n; ++i)
-        out[i] = readWaveTable (tables, curve, x[i], previousPhase, band);
+    {
+        const double phase = wrapPhase (x[i]);
+        double d = std::abs (phase - previous);
+        previous = phase;
+        if (d > 0.5)
+            d = 1.0 - d;
+        b = bandLadder.choose (rate * d, b, limit);
+        out[i] = interpolateWaveTable (t[b], phase);
+    }
+
+    previousPhase = previous;
+    band = b;
 }

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "FFTstream.h"
 #include "WaveBandLadder.h"
 #include "WaveTableSet.h"
+#include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "funcDrawer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
-/** The synthesizer's base processor (Parts 2.6, 2.7): the internal clock,
+/** The synthesizer's base processor: the internal clock,
     the band ladder of the drawn-wave tables, the FFT, the wave-table rebuild
     and the wave-table lookup. EquasynAudioProcessor derives from it and
     implements the three wave-table operations.
@@ -22,15 +23,15 @@ class ZAWAudioProcessor : public AudioProcessorWITHMidiInFilter
 {
 public:
     /** One input bus "Input" and one output bus "Output", both stereo and not
-        activated by default (Part 2.6). */
+        activated by default. */
     static BusesProperties defaultBuses();
 
     explicit ZAWAudioProcessor (const BusesProperties& buses = defaultBuses());
     ~ZAWAudioProcessor() override;
 
     //==============================================================================
-    /** Virtual operations added here, in slot order (Part 2.6); implemented by
-        EquasynAudioProcessor (Part 2.7). */
+    /** Virtual operations added here, in slot order; implemented by
+        EquasynAudioProcessor. */
 
     /** Finds the WAVE slot holding curve (none: nothing) and rebuilds its tables. */
     virtual void updateWaveForm (CFuncDrawer* curve) = 0;
@@ -41,12 +42,12 @@ public:
     virtual void buildWav() = 0;
 
     /** Sets the clock, then clearWav(), rebuilds the band ladder, buildWav(),
-        then the nominal block size (Part 2.6). Derived classes call it from
+        then the nominal block size. Derived classes call it from
         their own prepareToPlay. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
 
     //==============================================================================
-    /** Rebuilds one wave table set from a curve (Part 2.7 "Wave-table rebuild"):
+    /** Rebuilds one wave table set from a curve:
         tables[0] = the curve sampled at i / 2048, tables[k + 1] = the curve
         limited to the harmonic count of band entry k, with the DC removed when
         the curve removes its mean. tables must hold getBandCount() + 1 tables
@@ -63,27 +64,34 @@ public:
         band tables are rebuilt. */
     void updateWaveForm (WaveTableSet& tables, CFuncDrawer& curve);
 
-    /** The wave lookup of Part 2.7 (`wavForm` once the slot is known):
+    /** The wave lookup (`wavForm` once the slot is known):
         the value of the curve's wave tables at phase x. previousPhase and band
         are the per-use state of the calling node (start with 0 and 0).
         Reads the curve directly when its drawing flag is set or when the set
         has no tables. Allocates nothing. */
-    inline double readWaveTable (const WaveTableSet* tables, const CFuncDrawer& curve, double x,
-                                 double& previousPhase, int& band) const noexcept;
+    inline double readWaveTable (const WaveTableSet* tables, const CFuncDrawer& curve, double x, double& previousPhase,
+                                 int& band) const noexcept;
+
+    /** Linear interpolation in one 2048-entry periodic table at 0 <= phase < 1
+        (entry 2047 interpolates towards entry 0; phase 0 reads entry 0). */
+    static inline double interpolateWaveTable (const double* table, double phase) noexcept;
 
     /** readWaveTable over a block: out[i] for phases x[i], i < n (x and out may alias). */
-    void readWaveTableBlock (const WaveTableSet* tables, const CFuncDrawer& curve, const double* x, double* out,
-                             int n, double& previousPhase, int& band) const noexcept;
+    void readWaveTableBlock (const WaveTableSet* tables, const CFuncDrawer& curve, const double* x, double* out, int n,
+                             double& previousPhase, int& band) const noexcept;
 
     /** The fractional part of x in 0 <= phase < 1 (negative x wrap upwards; a
         result of exactly 1 from a tiny negative x, and NaN, read as 0). */
     static double wrapPhase (double x) noexcept
     {
-        double integral;
-        double phase = std::modf (x, &integral);
+        // x - trunc(x) without a library call; from 2^52 on every double is an integer
+        // (phase 0), and NaN fails the range test too.
+        if (! (std::abs (x) < 4503599627370496.0))
+            return 0.0;
+        double phase = x - static_cast<double> (static_cast<int64_t> (x));
         if (phase < 0.0)
             phase += 1.0;
-        return (phase >= 0.0 && phase < 1.0) ? phase : 0.0;
+        return phase < 1.0 ? phase : 0.0;
     }
 
     //==============================================================================
@@ -106,24 +114,41 @@ public:
     FFTstream& getFFTstream();
 
 protected:
-    // Clock (Part 2.6), set by prepareToPlay.
+    // Clock, set by prepareToPlay.
     double hostRate = 44100.0;
-    float internalRate = 88200.0f;                 ///< R
-    double samplePeriod = 1.0 / 88200.0;           ///< dt = 1 / R
+    float internalRate = 88200.0f;       ///< R
+    double samplePeriod = 1.0 / 88200.0; ///< dt = 1 / R
     double waveTableCeiling = 88200.0 * WaveBandLadder::ceilingFactor;
-    int nominalBlockSize = 64;                     ///< B
+    int nominalBlockSize = 64; ///< B
 
     WaveBandLadder bandLadder;
     std::unique_ptr<FFTstream> fftStream;
 
 private:
-    std::vector<FFTstream::complex> spectrum;      // scratch of the rebuild
+    std::vector<FFTstream::complex> spectrum; // scratch of the rebuild
     std::vector<FFTstream::complex> bandSpectrum;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZAWAudioProcessor)
 };
 
 //==============================================================================
+inline double ZAWAudioProcessor::interpolateWaveTable (const double* table, double phase) noexcept
+{
+    if (! (phase > 0.0))
+        return table[0];
+
+    const double pos = phase * WaveTableSet::tableSize;
+    const int i = static_cast<int> (pos);
+    const double fraction = pos - i;
+    if (i >= WaveTableSet::tableSize - 1)
+    {
+        if (i > WaveTableSet::tableSize - 1) // a phase of 1 (excluded by wrapPhase) reads entry 0
+            return table[0];
+        return table[WaveTableSet::tableSize - 1] + (table[0] - table[WaveTableSet::tableSize - 1]) * fraction;
+    }
+    return table[i] + (table[i + 1] - table[i]) * fraction;
+}
+
 inline double ZAWAudioProcessor::readWaveTable (const WaveTableSet* tables, const CFuncDrawer& curve, double x,
                                                 double& previousPhase, int& band) const noexcept
 {
@@ -140,19 +165,5 @@ inline double ZAWAudioProcessor::readWaveTable (const WaveTableSet* tables, cons
 
     const int limit = tables->bandCount() < bandLadder.size() ? tables->bandCount() : bandLadder.size();
     band = bandLadder.choose (f, band, limit);
-
-    const double* t = tables->table (band);
-    if (! (phase > 0.0))
-        return t[0];
-
-    const double pos = phase * WaveTableSet::tableSize;
-    int i = static_cast<int> (pos);
-    const double fraction = pos - i;
-    if (i >= WaveTableSet::tableSize - 1)
-    {
-        if (i > WaveTableSet::tableSize - 1) // cannot happen after wrapPhase; kept periodic
-            return t[0];
-        return t[WaveTableSet::tableSize - 1] + (t[0] - t[WaveTableSet::tableSize - 1]) * fraction;
-    }
-    return t[i] + (t[i + 1] - t[i]) * fraction;
+    return interpolateWaveTable (tables->table (band), phase);
 }

@@ -46,13 +46,8 @@ CurvePoint clampedPoint (CurvePoint p) noexcept
 CFuncDrawer::CFuncDrawer (juce::Point<int> size, double yMinimum, double xFirst, double xLast, double offset,
                           double slope, double /*unused*/, const std::vector<CurvePoint>* extraPoints,
                           bool shouldRemoveMean)
-    : width (std::max (2, size.x)),
-      height (std::max (2, size.y)),
-      xStart (xFirst),
-      xEnd (xLast),
-      yMin (yMinimum),
-      table (static_cast<size_t> (width)),
-      removeMean (shouldRemoveMean),
+    : width (std::max (2, size.x)), height (std::max (2, size.y)), xStart (xFirst), xEnd (xLast), yMin (yMinimum),
+      table (static_cast<size_t> (width)), removeMean (shouldRemoveMean),
       xScale (xLast > xFirst ? (width - 1) / (xLast - xFirst) : 0.0)
 {
     const double rows = (height - 1) / (1.0 - yMin);
@@ -87,27 +82,25 @@ CFuncDrawer::CFuncDrawer (juce::Point<int> size, double yMinimum, double xFirst,
 
 std::unique_ptr<CFuncDrawer> CFuncDrawer::createWave (int n)
 {
-    return std::make_unique<CFuncDrawer> (juce::Point<int> (225, 201), -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, nullptr,
-                                          n >= 5);
+    return std::make_unique<CFuncDrawer> (juce::Point<int> (225, 201), -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, nullptr, n >= 5);
 }
 
 std::unique_ptr<CFuncDrawer> CFuncDrawer::createTransfer (int /*n*/)
 {
-    return std::make_unique<CFuncDrawer> (juce::Point<int> (225, 201), -1.0, -1.0, 1.0, 0.0, 0.0, 0.0, nullptr,
-                                          false);
+    return std::make_unique<CFuncDrawer> (juce::Point<int> (225, 201), -1.0, -1.0, 1.0, 0.0, 0.0, 0.0, nullptr, false);
 }
 
 std::unique_ptr<CFuncDrawer> CFuncDrawer::createEnvelope (int n)
 {
-    return std::make_unique<CFuncDrawer> (juce::Point<int> (173, 95), n <= 4 ? 0.0 : -1.0, 0.0, envelopeAxisEnd,
-                                          1.0, 0.0, 0.0, nullptr, false);
+    return std::make_unique<CFuncDrawer> (juce::Point<int> (173, 95), n <= 4 ? 0.0 : -1.0, 0.0, envelopeAxisEnd, 1.0,
+                                          0.0, 0.0, nullptr, false);
 }
 
 std::unique_ptr<CFuncDrawer> CFuncDrawer::createRelease (int /*n*/)
 {
     const std::vector<CurvePoint> extra { { 3, 94 } };
-    return std::make_unique<CFuncDrawer> (juce::Point<int> (38, 95), 0.0, 0.0, releaseAxisEnd, 1.0, -1.0, 0.0,
-                                          &extra, false);
+    return std::make_unique<CFuncDrawer> (juce::Point<int> (38, 95), 0.0, 0.0, releaseAxisEnd, 1.0, -1.0, 0.0, &extra,
+                                          false);
 }
 
 //==============================================================================

@@ -185,7 +185,8 @@ TEST (Envelopes, SegmentEvaluationUsesTheMonophonicTimeBasesAndTheReleaseCurves)
     auto noteTime = timeBase (L, 0.01);
     EnvelopeEvaluator::evaluateSegment (slots, false, nullptr, voiceTime.data(), noteTime.data(), 0, L, L - 1);
 
-    const auto expected = [&] (int n, double seconds) { return envs[size_t (n - 1)]->func (std::log1p (60.0 * seconds)); };
+    const auto expected = [&] (int n, double seconds)
+    { return envs[size_t (n - 1)]->func (std::log1p (60.0 * seconds)); };
     EXPECT_EQ (outs[0][10], expected (1, voiceTime[10])); // odd: voice time
     EXPECT_EQ (outs[1][10], expected (2, noteTime[10]));  // even: note time
     EXPECT_EQ (outs[4][10], expected (5, voiceTime[10]));
@@ -196,7 +197,8 @@ TEST (Envelopes, SegmentEvaluationUsesTheMonophonicTimeBasesAndTheReleaseCurves)
     // release
     auto releaseTime = timeBase (L, 0.0, 0);
     const double level1 = levels[0];
-    EnvelopeEvaluator::evaluateSegment (slots, true, releaseTime.data(), voiceTime.data(), noteTime.data(), 0, L, L - 1);
+    EnvelopeEvaluator::evaluateSegment (slots, true, releaseTime.data(), voiceTime.data(), noteTime.data(), 0, L,
+                                        L - 1);
     EXPECT_EQ (outs[0][0], level1);
     EXPECT_EQ (outs[0][20], rels[0]->func (std::log1p (15.5555556 * releaseTime[20])) * level1);
     EXPECT_EQ (levels[0], level1); // the level is kept during the release

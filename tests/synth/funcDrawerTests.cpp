@@ -251,7 +251,8 @@ TEST (CFuncDrawer, RowsOutsideTheGridGiveValuesOutsideTheRange)
     EXPECT_DOUBLE_EQ (g->getTable()[0], 2.0);
     EXPECT_DOUBLE_EQ (g->getTable()[224], -2.0);
 
-    const CurvePoint extreme[] = { { 0, std::numeric_limits<int32_t>::min() }, { 224, std::numeric_limits<int32_t>::max() } };
+    const CurvePoint extreme[] = { { 0, std::numeric_limits<int32_t>::min() },
+                                   { 224, std::numeric_limits<int32_t>::max() } };
     g->setPoints (extreme, 2);
     for (int i = 0; i < 225; ++i)
         EXPECT_TRUE (std::isfinite (g->getTable()[i]));
@@ -307,8 +308,8 @@ TEST (CFuncDrawerChunks, RoundTripsThroughTheChunkReader)
 {
     auto wave = CFuncDrawer::createWave (1);
     // "Growl Bass FM" WAV1
-    const std::vector<CurvePoint> pts { { 0, 84 },   { 7, 34 },   { 9, 18 },   { 10, 5 },   { 17, 0 },
-                                        { 26, 0 },   { 34, 13 },  { 65, 38 },  { 97, 51 },  { 130, 66 },
+    const std::vector<CurvePoint> pts { { 0, 84 },   { 7, 34 },   { 9, 18 },   { 10, 5 },  { 17, 0 },
+                                        { 26, 0 },   { 34, 13 },  { 65, 38 },  { 97, 51 }, { 130, 66 },
                                         { 153, 73 }, { 179, 82 }, { 196, 84 }, { 224, 84 } };
     wave->setPoints (pts.data(), pts.size());
 
@@ -350,7 +351,8 @@ TEST (CFuncDrawerChunks, MalformedChunksAreAbsentAndLeaveTheCurve)
     const auto before = tableOf (*env);
     const auto pointsBefore = env->getPoints();
 
-    const auto check = [&] (const std::vector<uint8_t>& bytes) {
+    const auto check = [&] (const std::vector<uint8_t>& bytes)
+    {
         ChunkReader reader (bytes.data(), bytes.size());
         EXPECT_FALSE (env->readDataChunk (reader, "ENV1"));
         EXPECT_EQ (reader.position(), 0u);
@@ -434,7 +436,8 @@ TEST (CFuncDrawerChunks, RandomBytesNeverCrashAndKeepTheCurveReadable)
                     i += 3;
                 }
                 else
-                    bytes.push_back (static_cast<uint8_t> (i % 4 == 0 ? random.nextInt (256) : (random.nextInt (6) == 0 ? 0xff : 0)));
+                    bytes.push_back (static_cast<uint8_t> (i % 4 == 0 ? random.nextInt (256)
+                                                                      : (random.nextInt (6) == 0 ? 0xff : 0)));
             }
             bytes.resize (std::min (bytes.size(), static_cast<size_t> (std::max (length, 8))));
         }

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "CFormulEdit.h"
+#include "EquasynSignalBuffers.h"
+#include "ZAWAudioProcessor.h"
+#include "engine/ZawMidiInput.h"
+
+#include <memory>
+
+/** The formula synthesizer (Equasyn): a patch of formula fields over per-voice
+    signals, drawn waves, drawn functions and envelopes, rendering one voice.
+
+    This class owns the formula fields and their compilation (changeFormula,
+    which keeps the fields consistent with each other and creates and deletes
+    the oscillator and expression fields and the drawn curves they use), the
+    per-sample buffers the formula names read, and the processor's recursive
+    lock, held by every compilation, allocation and rendering call.
+
+    Nothing evaluates a field without a compiled formula, and every compiled
+    formula's node blocks are allocated before the next block is rendered:
+    changeFormula allocates the formulas it compiled before it returns.
+*/
+class EquasynAudioProcessor : public ZAWAudioProcessor, public ZawMidiInput, public juce::CriticalSection
+{
+public:
+    static constexpr int numIndexed = 9;
+
+    EquasynAudioProcessor();
+    ~EquasynAudioProcessor() override;
+
+    //==============================================================================
+    // Patch compilation
+
+    /** Compiles a field's text (stored in it by the caller). position: -1 from
+        outside; n - 1 for oscillator n and n + 8 for expression n when called
+        while compiling. Non-empty definitions replace those of g and h first.
+        Returns true when the field now holds the new formula; otherwise its
+        last good formula stays in force and the compile message says why. */
+    bool changeFormula (CFormulEdit& field, int position, const juce::String& definitionOfG,
+                        const juce::String& definitionOfH);
+
+    /** Calls every node's allocator of every compiled formula, oscillator 9 and
+        expression 9 first down to oscillator 1 and expression 1, then the wave
+        form, frequency and resonance. size -1: the internal block size. */
+    void setBlocks (int size);
+
+    /** The text with the user functions g and h expanded. */
+    juce::String InlineSubtititute (const juce::String& text) const;
+
+    /** Recomputes a field's blockConstant (nothing for an absent field). */
+    void setAllTheSameTime (CFormulEdit* field, int index);
+
+    /** The oscillator or expression field n (1..9), null while absent. */
+    CFormulEdit* getOscillator (int n) const noexcept { return oscillators[n - 1].get(); }
+    CFormulEdit* getExpression (int n) const noexcept { return expressions[n - 1].get(); }
+
+    CFormulEdit waveForm { "0" };
+    CFormulEdit filterFrequency { "0" };
+    CFormulEdit filterResonance { "0" };
+    std::unique_ptr<CFormulEdit> oscillators[numIndexed];
+    std::unique_ptr<CFormulEdit> expressions[numIndexed];
+
+    juce::String patternG;
+    juce::String patternH;
+
+    /** Empty after a successful compilation, the reason after a failure. */
+    juce::String compileMessage;
+
+    // Used by any field
+    bool sliderUsed[numIndexed] = {};
+    bool velUsed = false, ptbUsed = false, mdwUsed = false, aftUsed = false;
+
+    //==============================================================================
+    // Drawn curves and wave tables (each curve exists while a field uses it)
+
+    std::unique_ptr<CFuncDrawer> waveCurves[numIndexed];
+    std::unique_ptr<CFuncDrawer> transferCurves[numIndexed];
+    std::unique_ptr<CFuncDrawer> envelopeCurves[numIndexed];
+    std::unique_ptr<CFuncDrawer> releaseCurves[numIndexed];
+    WaveTableSet waveTables[numIndexed];
+
+    using ZAWAudioProcessor::updateWaveForm;
+    void updateWaveForm (CFuncDrawer* curve) override;
+    void clearWav() override;
+    void buildWav() override;
+
+    /** The value of WAVE slot + 1 at phase x (0 while the wave does not exist). */
+    double wavForm (double x, int slot, double& previousPhase, int& band) const noexcept
+    {
+        const CFuncDrawer* curve = waveCurves[slot].get();
+        return curve != nullptr ? readWaveTable (&waveTables[slot], *curve, x, previousPhase, band) : 0.0;
+    }
+
+    //==============================================================================
+    // Voice signals
+
+    EquasynSignalBuffers buffers;
+    double sliderValues[numIndexed] = {};
+
+    int polyMode = 0;           ///< 0 monophonic, 1 polyphonic, 2 monopolyphonic
+    int renderSlotSelector = 0; ///< the current monophonic slot
+    bool slotHandOver = false;
+
+    /** The internal block size B, the current and the previous internal block lengths. */
+    int getInternalBlockSize() const noexcept { return nominalBlockSize; }
+    int internalBlockLength = 64;
+    int previousInternalBlockLength = 64;
+
+    /** True between prepareToPlay and releaseResources: the buffers exist and
+        every compiled formula is allocated. */
+    bool isPrepared() const noexcept { return buffers.isAllocated(); }
+
+    //==============================================================================
+    // juce::AudioProcessor
+
+    const juce::String getName() const override { return "Fondline"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    // The bass processor decides which note sounds; the synthesizer plays the
+    // records it queues and adds no note operation of its own.
+    void releaseSustainedNotes (int) override {}
+    void insertNote (int, int, int) override {}
+    void insertNoteWithOctaveTranspose (int, int, int, int) override {}
+    void removeNote (int, int) override {}
+
+private:
+    // Patch compilation steps
+    bool compile (CFormulEdit& field, const juce::String& expanded);
+    void restoreLastGood (CFormulEdit& field);
+    bool dependencyRuleHolds (const CFormulEdit& field, int position) const;
+    juce::String s1ErrorOfFields() const;
+    bool recompileDependants (CFormulEdit& field, int expression);
+    void bringStructureInLine();
+    void createOrDeleteFields();
+    void createOrDeleteCurves();
+    bool anyFieldUses (bool CFormulEdit::Usage::*flag) const;
+    bool anyFieldUses (const bool (CFormulEdit::Usage::*flags)[numIndexed], int index) const;
+    template <typename Visit> void forEachField (Visit&& visit) const;
+    void allocateFormulas (int size, bool onlyNew);
+
+    int compileDepth = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EquasynAudioProcessor)
+};

@@ -1,0 +1,320 @@
+#include "FormulaEvaluation.h"
+
+#include "EquasynAudioProcessor.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+// The high-frequency product's 12th-order Butterworth low-pass at 138000 rad/s.
+constexpr double hfOmegaSquared = 1.9044e10;
+constexpr double hfDamping[6] = { 273638.78173917165, 254990.75097311515, 218965.52192038094,
+                                  168018.1544064069,  105620.6273327648,  36025.229052734285 };
+
+inline void evaluateChildren (EquasynAudioProcessor* p, const dataAnal& node, dataAnal* nodes, int slot, int first,
+                              int end)
+{
+    if (node.leftFunction != nullptr)
+        node.leftFunction (p, node.leftIndex, nodes, slot, first, end);
+    if (node.rightFunction != nullptr)
+        node.rightFunction (p, node.rightIndex, nodes, slot, first, end);
+}
+
+template <typename Operation>
+inline void binary (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, int first, int end,
+                    Operation operation)
+{
+    const dataAnal& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    const double* __restrict l = nodes[node.leftIndex].values;
+    const double* __restrict r = nodes[node.rightIndex].values;
+    double* __restrict out = node.ownedBlock.get();
+    for (int i = first; i < end; ++i)
+        out[i] = operation (l[i], r[i]);
+}
+
+template <typename Operation>
+inline void unary (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, int first, int end,
+                   Operation operation)
+{
+    const dataAnal& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    const double* __restrict a = nodes[node.leftIndex].values;
+    double* __restrict out = node.ownedBlock.get();
+    for (int i = first; i < end; ++i)
+        out[i] = operation (a[i]);
+}
+
+inline void copyRange (const double* __restrict from, double* __restrict to, int first, int end)
+{
+    if (from == nullptr)
+        return;
+    for (int i = first; i < end; ++i)
+        to[i] = from[i];
+}
+
+/** The buffer t (or t0 when noteTime) reads, by the processor's play mode; null for none. */
+const double* timeBuffer (const EquasynAudioProcessor& p, int slot, bool noteTime)
+{
+    const auto& b = p.buffers;
+    const double* mono = noteTime ? b.noteTimeMono : b.voiceTimeMono;
+    switch (p.polyMode)
+    {
+        case 0:
+            return mono;
+        case 1:
+            return b.noteTimePoly;
+        case 2:
+            return (p.slotHandOver || slot != p.renderSlotSelector) ? b.noteTimePoly : mono;
+        default:
+            return nullptr;
+    }
+}
+} // namespace
+
+//==============================================================================
+void plusFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l + r; });
+}
+
+void minusFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l - r; });
+}
+
+void timesFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l * r; });
+}
+
+void divideFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l / r; });
+}
+
+void powFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return std::pow (l, r); });
+}
+
+void minAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return r < l ? r : l; });
+}
+
+void maxAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l < r ? r : l; });
+}
+
+void timesFuncHFAnal (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, int first, int end)
+{
+    dataAnal& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    const float fs = static_cast<float> (p->getHostRate());
+    const float fsSquared = fs * fs;
+    const double k = std::fmin (hfOmegaSquared / static_cast<double> (fsSquared), 0.9);
+    double c[6];
+    for (int s = 0; s < 6; ++s)
+        c[s] = std::fmin (hfDamping[s] / static_cast<double> (fs), 0.9);
+
+    const double* l = nodes[node.leftIndex].values;
+    const double* r = nodes[node.rightIndex].values;
+    double* out = node.ownedBlock.get();
+    double* history = node.hfHistory;
+    int position = node.hfPosition;
+
+    for (int i = first; i < end; ++i)
+    {
+        const int previous = (position + 2) % 3;
+        const int beforeThat = (position + 1) % 3;
+        double u[2] = { l[i], r[i] };
+
+        for (int s = 0; s < 6; ++s)
+        {
+            for (int factor = 0; factor < 2; ++factor)
+            {
+                double* ring = history + 6 * s + 3 * factor;
+                const double y1 = ring[previous];
+                const double y2 = ring[beforeThat];
+                const double y = (2.0 * y1 - y2) + (y2 - y1) * c[s] + (u[factor] - y1) * k;
+                ring[position] = y;
+                u[factor] = y;
+            }
+        }
+
+        out[i] = u[0] * u[1];
+        position = (position + 1) % 3;
+    }
+    node.hfPosition = position;
+}
+
+//==============================================================================
+void decAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    unary (p, n, nodes, slot, first, end, [] (double a) { return a - std::trunc (a); });
+}
+
+void intAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    unary (p, n, nodes, slot, first, end, [] (double a) { return std::trunc (a); });
+}
+
+void signAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    unary (p, n, nodes, slot, first, end, [] (double a) { return a > 0.0 ? 1.0 : 0.0; });
+}
+
+void cosAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    unary (p, n, nodes, slot, first, end, [] (double a) { return std::cos (a * twoPi); });
+}
+
+void sinAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    unary (p, n, nodes, slot, first, end, [] (double a) { return std::sin (a * twoPi); });
+}
+
+void logAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    unary (p, n, nodes, slot, first, end, [] (double a) { return std::log (a); });
+}
+
+void waveAnal (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, int first, int end)
+{
+    dataAnal& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    const double* a = nodes[node.leftIndex].values;
+    double* out = node.ownedBlock.get();
+    for (int i = first; i < end; ++i)
+        out[i] = p->wavForm (a[i], node.index, node.wavePhase, node.waveCursor);
+}
+
+void AAnal (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, int first, int end)
+{
+    const dataAnal& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    double* out = node.ownedBlock.get();
+    if (first >= end)
+        return;
+
+    if (const CFuncDrawer* curve = p->transferCurves[node.index].get())
+        curve->funcBlock (nodes[node.leftIndex].values + first, out + first, end - first);
+    else
+        for (int i = first; i < end; ++i)
+            out[i] = 0.0;
+}
+
+void smooth_operator (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, int first, int end)
+{
+    const dataAnal& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+    if (first >= end)
+        return;
+
+    double* out = node.ownedBlock.get();
+
+    // The last value written before this range: read before the range is
+    // overwritten, since the previous block's last index may lie inside it.
+    const int previousIndex = first > 0 ? first - 1 : p->previousInternalBlockLength - 1;
+    double previous = out[juce::jlimit (0, p->getInternalBlockSize() - 1, previousIndex)];
+
+    copyRange (nodes[node.leftIndex].values, out, first, end);
+
+    for (int i = first; i < end; ++i)
+    {
+        const double target = out[i];
+        const double limit = 0.001 * (std::abs (previous) + std::abs (target) + 1.0);
+        double value = target;
+        if (target > previous + limit)
+            value = previous + limit;
+        else if (target < previous - limit)
+            value = previous - limit;
+        out[i] = value;
+        previous = value;
+    }
+}
+
+//==============================================================================
+void tAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    copyRange (timeBuffer (*p, slot, false), nodes[n].ownedBlock.get(), first, end);
+}
+
+void tZeroAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+{
+    copyRange (timeBuffer (*p, slot, true), nodes[n].ownedBlock.get(), first, end);
+}
+
+void noiseAnal (EquasynAudioProcessor*, int n, dataAnal* nodes, int, int first, int end)
+{
+    double* out = nodes[n].ownedBlock.get();
+    for (int i = first; i < end; ++i)
+        out[i] = (std::rand() % 201 - 100) * 0.01;
+}
+
+void rdmAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int, int first, int end)
+{
+    const double value = p->currentVoice.randomValues[nodes[n].index];
+    double* out = nodes[n].ownedBlock.get();
+    for (int i = first; i < end; ++i)
+        out[i] = value;
+}
+
+void fAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+void vAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+void tOneAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+void lfoAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+void aftAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+void mdwAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+void ktrAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+void ptbAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+void vcoAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+void envAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+void exprAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+void sldAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+void floatFuncAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+
+//==============================================================================
+const char* evaluationFunctionName (EvaluationFunction function) noexcept
+{
+    struct Named
+    {
+        EvaluationFunction function;
+        const char* name;
+    };
+
+#define FONDLINE_NAMED(f)                                                                                              \
+    {                                                                                                                  \
+        f, #f                                                                                                          \
+    }
+    static const Named table[] = {
+        FONDLINE_NAMED (plusFuncAnal),   FONDLINE_NAMED (minusFuncAnal),   FONDLINE_NAMED (timesFuncAnal),
+        FONDLINE_NAMED (divideFuncAnal), FONDLINE_NAMED (powFuncAnal),     FONDLINE_NAMED (minAnal),
+        FONDLINE_NAMED (maxAnal),        FONDLINE_NAMED (timesFuncHFAnal), FONDLINE_NAMED (decAnal),
+        FONDLINE_NAMED (intAnal),        FONDLINE_NAMED (signAnal),        FONDLINE_NAMED (cosAnal),
+        FONDLINE_NAMED (sinAnal),        FONDLINE_NAMED (logAnal),         FONDLINE_NAMED (waveAnal),
+        FONDLINE_NAMED (AAnal),          FONDLINE_NAMED (smooth_operator), FONDLINE_NAMED (tAnal),
+        FONDLINE_NAMED (tZeroAnal),      FONDLINE_NAMED (noiseAnal),       FONDLINE_NAMED (rdmAnal),
+        FONDLINE_NAMED (fAnal),          FONDLINE_NAMED (vAnal),           FONDLINE_NAMED (tOneAnal),
+        FONDLINE_NAMED (lfoAnal),        FONDLINE_NAMED (aftAnal),         FONDLINE_NAMED (mdwAnal),
+        FONDLINE_NAMED (ktrAnal),        FONDLINE_NAMED (ptbAnal),         FONDLINE_NAMED (vcoAnal),
+        FONDLINE_NAMED (envAnal),        FONDLINE_NAMED (exprAnal),        FONDLINE_NAMED (sldAnal),
+        FONDLINE_NAMED (floatFuncAnal),
+    };
+#undef FONDLINE_NAMED
+
+    for (const auto& entry : table)
+        if (entry.function == function)
+            return entry.name;
+    return "?";
+}

@@ -1,0 +1,60 @@
+#include "dataAnal.h"
+
+#include "EquasynAudioProcessor.h"
+#include "FormulaEvaluation.h"
+
+void dataAnal::defaultBlockAllocator (EquasynAudioProcessor* processor, dataAnal* node, int blockSize)
+{
+    const int size = blockSize > 0 ? blockSize : (processor != nullptr ? processor->getInternalBlockSize() : 0);
+    node->ownedBlock.reset();
+    if (size > 0)
+        node->ownedBlock.reset (new double[static_cast<size_t> (size)]());
+    node->values = node->ownedBlock.get();
+}
+
+namespace
+{
+/** Puts a smoothing node between a parent and one of its children. */
+void wrapInSmoothing (int32_t& childIndex, EvaluationFunction& childFunction, dataAnal::NodeList& nodes)
+{
+    auto smoothing = std::make_unique<dataAnal>();
+    smoothing->leftIndex = childIndex;
+    smoothing->leftFunction = childFunction;
+    smoothing->smoothPolicy = smoothPolicyAudio;
+
+    childIndex = static_cast<int32_t> (nodes.size());
+    childFunction = smooth_operator;
+    nodes.push_back (std::move (smoothing));
+}
+} // namespace
+
+void dataAnal::InsertSmoothOperatorIfNeeded (dataAnal& parent, int leftPolicy, const dataAnal& right, NodeList& nodes)
+{
+    const int rightPolicy = right.smoothPolicy;
+
+    if (leftPolicy == smoothPolicyStepped)
+    {
+        if (rightPolicy == smoothPolicyAudio)
+        {
+            wrapInSmoothing (parent.leftIndex, parent.leftFunction, nodes);
+            parent.smoothPolicy = smoothPolicyAudio;
+        }
+        else
+        {
+            parent.smoothPolicy = smoothPolicyStepped;
+        }
+    }
+    else if (leftPolicy == smoothPolicyNeutral)
+    {
+        parent.smoothPolicy = rightPolicy;
+    }
+    else if (rightPolicy == smoothPolicyStepped)
+    {
+        wrapInSmoothing (parent.rightIndex, parent.rightFunction, nodes);
+        parent.smoothPolicy = smoothPolicyAudio;
+    }
+    else
+    {
+        parent.smoothPolicy = smoothPolicyAudio;
+    }
+}

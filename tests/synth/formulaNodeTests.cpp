@@ -1,0 +1,246 @@
+// Node evaluation: the element-wise functions, smoothing, noise, the
+// high-frequency product and the nodes that read processor buffers.
+
+#include "FormulaTestSupport.h"
+#include "synth/FormulaEvaluation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace
+{
+struct ValueCase
+{
+    const char* formula;
+    double expected;
+};
+
+void PrintTo (const ValueCase& c, std::ostream* os)
+{
+    *os << '"' << c.formula << '"';
+}
+
+class FormulaValue : public testing::TestWithParam<ValueCase>
+{
+};
+
+TEST_P (FormulaValue, EvaluatesTo)
+{
+    PreparedSynth synth;
+    const auto values = synth.evaluate (GetParam().formula);
+    ASSERT_EQ (values.size(), 1u) << synth.message;
+    EXPECT_NEAR (values[0], GetParam().expected, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P (ElementWise, FormulaValue,
+                          testing::Values (ValueCase { "sign(0 - 0.5)", 0.0 }, ValueCase { "sign(0)", 0.0 },
+                                           ValueCase { "sign(0.001)", 1.0 }, ValueCase { "dec(-1.25)", -0.25 },
+                                           ValueCase { "int(-1.75)", -1.0 }, ValueCase { "int(2.5)", 2.0 },
+                                           ValueCase { "sin(0.25)", 1.0 }, ValueCase { "cos(1)", 1.0 },
+                                           ValueCase { "cos(0.5)", -1.0 }, ValueCase { "log(1)", 0.0 },
+                                           ValueCase { "min(2, 3)", 2.0 }, ValueCase { "max(2, 3)", 3.0 },
+                                           ValueCase { "7 / 2", 3.5 }, ValueCase { "2 ^ 0.5", std::sqrt (2.0) },
+                                           ValueCase { "f", 440.0 }, ValueCase { "t + t0 + t1", 0.0 }));
+
+INSTANTIATE_TEST_SUITE_P (PrecedenceAndAssociation, FormulaValue,
+                          testing::Values (ValueCase { "1 - 2 - 3", -4.0 }, ValueCase { "8/2/2", 2.0 },
+                                           ValueCase { "2^3^2", 64.0 }, ValueCase { "1 + 2 * 3", 7.0 },
+                                           ValueCase { "2 * 3 ^ 2", 18.0 }, ValueCase { "(1 + 2) * 3", 9.0 },
+                                           ValueCase { "-2", -2.0 }, ValueCase { " - 2 + 5", 3.0 },
+                                           ValueCase { "+3", 3.0 }, ValueCase { "2 - (3 - 4)", 3.0 },
+                                           ValueCase { "max(1, min(5, 2 + 1)) * 2", 6.0 }));
+
+INSTANTIATE_TEST_SUITE_P (Literals, FormulaValue,
+                          testing::Values (ValueCase { "1e3", 1000.0 }, ValueCase { "1e-3", -2.0 },
+                                           ValueCase { ".5", 0.5 }, ValueCase { "5.", 5.0 }, ValueCase { "3x", 3.0 },
+                                           ValueCase { "0.0", 0.0 }, ValueCase { ".", 0.0 },
+                                           ValueCase { "  00  ", 0.0 }, ValueCase { "sin(2t)", 0.0 },
+                                           ValueCase { "2.5e1", 25.0 }));
+
+//==============================================================================
+TEST (FormulaNodes, SmoothingReachesAStepAfter406Samples)
+{
+    PreparedSynth synth;
+    auto formula = synth.compile ("vel");
+    ASSERT_NE (formula, nullptr);
+    ASSERT_EQ (formula->rootFunction, &smooth_operator);
+
+    PreparedSynth::fill (synth.processor.buffers.velocity, 1.0);
+    const double* out = formula->evaluate (0, 500);
+
+    EXPECT_DOUBLE_EQ (out[0], 0.002);
+    EXPECT_NEAR (out[1], 0.002 + 0.001 * (0.002 + 2.0), 1e-15);
+    EXPECT_LT (out[404], 1.0);
+    EXPECT_EQ (out[405], 1.0);
+    EXPECT_EQ (out[499], 1.0);
+}
+
+TEST (FormulaNodes, SmoothingStartsABlockFromThePreviousBlocksLastValue)
+{
+    PreparedSynth synth;
+    auto& p = synth.processor;
+    auto formula = synth.compile ("vel");
+    ASSERT_NE (formula, nullptr);
+
+    p.internalBlockLength = 10;
+    formula->evaluate (0, 10);
+
+    // The next block covers index 9 again: its first sample is still limited
+    // against the value the previous block ended with (0), not the new input.
+    PreparedSynth::fill (p.buffers.velocity, 1.0);
+    p.previousInternalBlockLength = 10;
+    const double* out = formula->evaluate (0, 10);
+    EXPECT_DOUBLE_EQ (out[0], 0.002);
+
+    // Segments within a block continue from the sample before them.
+    const double before = out[9];
+    out = formula->evaluate (10, 12);
+    EXPECT_NEAR (out[10], before + 0.001 * (before + 2.0), 1e-15);
+}
+
+TEST (FormulaNodes, SmoothingFollowsLargeValuesProportionallyFaster)
+{
+    PreparedSynth synth;
+    auto formula = synth.compile ("vel * 1000");
+    ASSERT_NE (formula, nullptr);
+    PreparedSynth::fill (synth.processor.buffers.velocity, 1.0);
+    EXPECT_DOUBLE_EQ (formula->evaluate (0, 1)[0], 0.001 * (0.0 + 1000.0 + 1.0));
+}
+
+TEST (FormulaNodes, NoiseTakesOnlyTheHundredthsFromMinusOneToOne)
+{
+    PreparedSynth synth;
+    const auto values = synth.evaluate ("noise", PreparedSynth::blockSize);
+    std::set<long> seen;
+    for (double v : values)
+    {
+        const double hundredths = v * 100.0;
+        ASSERT_NEAR (hundredths, std::round (hundredths), 1e-9);
+        ASSERT_LE (std::abs (v), 1.0 + 1e-12);
+        seen.insert (std::lround (hundredths));
+    }
+    EXPECT_GT (seen.size(), 150u); // spread over the range, not a constant
+}
+
+TEST (FormulaNodes, HighFrequencyProductSettlesToTheProduct)
+{
+    PreparedSynth synth;
+    auto& buffers = synth.processor.buffers;
+    auto formula = synth.compile ("sin(VCO1) * sin(VCO2)");
+    ASSERT_NE (formula, nullptr);
+    ASSERT_EQ (formula->rootFunction, &timesFuncHFAnal);
+
+    PreparedSynth::fill (buffers.oscillatorPhases[0], 0.3);
+    PreparedSynth::fill (buffers.oscillatorPhases[1], 0.1);
+    const double expected = std::sin (0.3 * 6.283185307179586) * std::sin (0.1 * 6.283185307179586);
+
+    const double* out = formula->evaluate (0, 600);
+    EXPECT_NE (out[0], expected); // filtered: the product builds up
+    EXPECT_NEAR (out[599], expected, 1e-9);
+
+    // The filter state carries over to the next block.
+    out = formula->evaluate (0, 4);
+    EXPECT_NEAR (out[0], expected, 1e-9);
+}
+
+TEST (FormulaNodes, ProductOfOneOscillatorIsPlain)
+{
+    PreparedSynth synth;
+    auto formula = synth.compile ("sin(VCO1) * 2");
+    ASSERT_NE (formula, nullptr);
+    EXPECT_EQ (formula->rootFunction, &timesFuncAnal);
+}
+
+TEST (FormulaNodes, BufferNamesReadTheProcessorsBuffersWithoutEvaluation)
+{
+    PreparedSynth synth;
+    auto& buffers = synth.processor.buffers;
+    struct Case
+    {
+        const char* name;
+        double* buffer;
+    };
+    for (const auto& c :
+         { Case { "f", buffers.frequency }, Case { "vel", buffers.velocity }, Case { "t1", buffers.runningTime },
+           Case { "LFO", buffers.barPhase }, Case { "aft", buffers.keyPressure }, Case { "mdw", buffers.modWheel },
+           Case { "ktr", buffers.keyPosition }, Case { "ptb", buffers.pitchBend },
+           Case { "VCO3", buffers.oscillatorPhases[2] }, Case { "ENV4", buffers.envelopes[3] },
+           Case { "X9", buffers.sliders[8] } })
+    {
+        auto formula = synth.compile (c.name);
+        ASSERT_NE (formula, nullptr) << c.name;
+        const dataAnal& leaf = formula->nodes[0];
+        EXPECT_EQ (leaf.values, c.buffer) << c.name;
+        EXPECT_EQ (leaf.ownedBlock, nullptr) << c.name;
+
+        c.buffer[3] = 0.625;
+        EXPECT_EQ (leaf.values[3], 0.625) << c.name;
+    }
+}
+
+TEST (FormulaNodes, TimeNamesFollowThePlayMode)
+{
+    PreparedSynth synth;
+    auto& p = synth.processor;
+    PreparedSynth::fill (p.buffers.voiceTimeMono, 1.0);
+    PreparedSynth::fill (p.buffers.noteTimeMono, 2.0);
+    PreparedSynth::fill (p.buffers.noteTimePoly, 3.0);
+
+    struct Case
+    {
+        int polyMode;
+        bool handOver;
+        double t, t0;
+    };
+    for (const auto& c : { Case { 0, false, 1.0, 2.0 }, Case { 1, false, 3.0, 3.0 }, Case { 2, false, 1.0, 2.0 },
+                           Case { 2, true, 3.0, 3.0 } })
+    {
+        p.polyMode = c.polyMode;
+        p.slotHandOver = c.handOver;
+        for (const auto& [name, expected] : { std::pair { "t", c.t }, std::pair { "t0", c.t0 } })
+        {
+            auto formula = synth.compile (name); // the time node, then its smoothing
+            ASSERT_NE (formula, nullptr);
+            formula->evaluate (0, 1);
+            EXPECT_EQ (formula->nodes[0].values[0], expected) << name << " in mode " << c.polyMode;
+        }
+    }
+}
+
+TEST (FormulaNodes, RandomNoteValuesHoldForTheBlock)
+{
+    PreparedSynth synth;
+    synth.processor.currentVoice.randomValues[4] = 0.37;
+    auto formula = synth.compile ("rdm5");
+    ASSERT_NE (formula, nullptr);
+    formula->evaluate (0, 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (formula->nodes[0].values[i], 0.37);
+}
+
+TEST (FormulaNodes, EnvelopeAllocationClearsTheEnvelope)
+{
+    PreparedSynth synth;
+    PreparedSynth::fill (synth.processor.buffers.envelopes[1], 0.5);
+    auto formula = synth.compile ("ENV2");
+    ASSERT_NE (formula, nullptr);
+    EXPECT_EQ (formula->evaluate (0, 4)[3], 0.0);
+}
+
+TEST (FormulaNodes, DrawnCurvesThatDoNotExistReadZero)
+{
+    PreparedSynth synth;
+    EXPECT_EQ (synth.evaluate ("WAVE3(0.25) + G4(0.5) + 1")[0], 1.0);
+}
+
+TEST (FormulaNodes, EmptyRangeWritesNothing)
+{
+    PreparedSynth synth;
+    auto formula = synth.compile ("noise + 1");
+    ASSERT_NE (formula, nullptr);
+    const double* out = formula->evaluate (5, 5);
+    EXPECT_EQ (out[5], 0.0);
+}
+} // namespace
