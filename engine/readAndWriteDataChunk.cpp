@@ -1,5 +1,7 @@
 #include "readAndWriteDataChunk.h"
 
+#include "Utf8Text.h"
+
 #include <cstring>
 
 namespace
@@ -111,6 +113,6 @@ bool ChunkReader::readText (const char* tag, juce::String& text)
 
     const auto* zero = static_cast<const uint8_t*> (std::memchr (payload, 0, numBytes));
     const size_t length = zero != nullptr ? static_cast<size_t> (zero - payload) : numBytes;
-    text = juce::String::fromUTF8 (reinterpret_cast<const char*> (payload), static_cast<int> (length));
+    text = stringFromUtf8Bytes (reinterpret_cast<const char*> (payload), length);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 TEST (Chunks, WritersAppendTheDocumentedBytes)
@@ -108,5 +109,36 @@ TEST (Chunks, RandomBytesNeverReadOutOfBounds)
                 reader.readInt (tag, value);
             ASSERT_LE (reader.position(), bytes.size());
         }
+    }
+}
+
+TEST (Chunks, TextsThatAreNotUtf8ReadAsReplacementCharacters)
+{
+    // juce::String built from such bytes once came out longer than its own
+    // allocation, and formula searches over it read past the end.
+    struct Case
+    {
+        const char* bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "a\xc3\xa9z", "a\xc3\xa9z" },                             // valid text is unchanged
+        { "g\x80(1)", "g\xef\xbf\xbd(1)" },                         // lone continuation byte
+        { "x\xe9*2", "x\xef\xbf\xbd*2" },                           // lead byte without its continuation
+        { "1 + \xe2\x82", "1 + \xef\xbf\xbd\xef\xbf\xbd" },         // sequence cut by the end
+        { "\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd" },                 // overlong form
+        { "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" }, // surrogate
+        { "\xff", "\xef\xbf\xbd" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock block;
+        writeDataChunk (block, "HELP", c.bytes, std::strlen (c.bytes) + 1);
+        ChunkReader reader (block.getData(), block.getSize());
+        juce::String text;
+        ASSERT_TRUE (reader.readText ("HELP", text));
+        EXPECT_TRUE (
+            juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), static_cast<int> (text.getNumBytesAsUTF8())));
+        EXPECT_EQ (std::string (text.toRawUTF8()), std::string (c.expected)) << c.bytes;
     }
 }
