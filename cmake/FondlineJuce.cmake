@@ -34,7 +34,12 @@ target_compile_definitions(fondline_juce
         $<TARGET_PROPERTY:fondline_juce,COMPILE_DEFINITIONS>)
 
 # VST-2 hosting compiles against Debian's fst headers through the layout
-# shim in hosting/vst2shim (see its aeffect.h).
+# shim in hosting/vst2shim (see its aeffect.h). fst marks undocumented
+# opcodes with #warning, which GCC cannot silence by pragma.
+set_source_files_properties(
+    ${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors.cpp
+    TARGET_DIRECTORY fondline_juce
+    PROPERTIES COMPILE_OPTIONS "-Wno-cpp")
 target_include_directories(fondline_juce SYSTEM
     PRIVATE
         ${PROJECT_SOURCE_DIR}/hosting/vst2shim

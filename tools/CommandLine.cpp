@@ -2,11 +2,24 @@
 
 CommandLine::CommandLine (const juce::StringArray& args, std::initializer_list<Option> declared)
 {
+    bool optionsEnded = false;
+
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
 
-        if (! arg.startsWith ("-") || arg == "-")
+        if (! optionsEnded && arg == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+
+        // Options are --name or -x; anything else (a file, "-", a formula such
+        // as "-f" or "- 1 + t") is an argument.
+        const bool looksLikeOption =
+            arg.startsWith ("--")
+            || (arg.length() == 2 && arg[0] == '-' && juce::CharacterFunctions::isLetter (arg[1]));
+        if (optionsEnded || ! looksLikeOption)
         {
             positional.add (arg);
             continue;

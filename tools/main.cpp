@@ -1,6 +1,9 @@
 // fondline-cli: everything Fondline does, without a sound card or a display.
 
+#include "FormulaCommand.h"
 #include "FxCommand.h"
+
+#include "engine/Utf8Text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -11,7 +14,9 @@ namespace
 const char* const usage = "usage: fondline-cli SUBCOMMAND [arguments]\n"
                           "\n"
                           "subcommands:\n"
-                          "  fx IN.mid OUT.mid   run the MIDI effect over a MIDI file, write the bass line\n"
+                          "  fx IN.mid OUT.mid      run the MIDI effect over a MIDI file, write the bass line\n"
+                          "  formula check 'TEXT'   compile a formula, print its type and nodes\n"
+                          "  formula eval 'TEXT'    compile a formula, print its values\n"
                           "\n"
                           "fondline-cli SUBCOMMAND --help shows the options of a subcommand.\n";
 
@@ -23,6 +28,7 @@ struct Subcommand
 
 const Subcommand subcommands[] = {
     { "fx", runFxCommand },
+    { "formula", runFormulaCommand },
 };
 } // namespace
 
@@ -32,7 +38,7 @@ int main (int argc, char* argv[])
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+        args.add (stringFromUtf8Bytes (argv[i]));
 
     if (args.isEmpty())
     {
