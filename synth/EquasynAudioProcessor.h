@@ -7,6 +7,10 @@
 
 #include <memory>
 
+/** The whole of a file in a new buffer, its length in size; null when the path
+    is empty, not an existing file, or cannot be read. */
+std::unique_ptr<char[]> createFileBuffer (const juce::File& file, int& size);
+
 /** The formula synthesizer (Equasyn): a patch of formula fields over per-voice
     signals, drawn waves, drawn functions and envelopes, rendering one voice.
 
@@ -92,6 +96,46 @@ public:
     }
 
     //==============================================================================
+    // Patches: the chunk stream of patch files, factory patches and this
+    // processor's state block
+
+    juce::String programName;
+    int category = -1; ///< 0..9; -1 until a patch is loaded
+    bool isFactoryPatch = true;
+    juce::String helpText;
+    int filterType = 4; ///< 0..3 the voice filters, 4 no filter
+    double portamento = 0.0;
+    double volume = 1.0;
+    // Kept with the patch; nothing in this product reads them.
+    int pedalHoldsMonoNote = 1;
+    int returnToHeldKey = 1;
+    int refitLegatoGlide = 1;
+    double chordWindowFactor = 0.5;
+
+    static constexpr int numFactoryPatches = 86;
+
+    /** The name and category of factory patch index (0..85) or of user patch
+        file index; true only when the patch starts with both. name is written
+        as soon as it is read. Touches no processor state. */
+    static bool getNameAndCategory (bool factory, int index, juce::String& name, int& category);
+
+    /** The file of user patch index: "user<index>.eqs" in the folder "Equasyn"
+        of the user's application-data folder, which is created when missing. */
+    static juce::File openEquasynFile (int index);
+
+    /** Loads factory patch index (nothing beyond 85) or user patch file index;
+        nothing happens when there is no such patch. */
+    void load (bool factory, int index);
+
+    /** Loads the first patch with this name and a category up to 9, factory
+        patches first, then user patches; nothing happens when none matches. */
+    void load (const juce::String& name);
+
+    /** Parameter 0 volume, 1 portamento, 2..10 slider X1..X9 (the slider's
+        buffer follows at once, so the formulas hear it from the next block). */
+    virtual void setParameterAndNotifyingHostIfItHasToBe (int index, float value);
+
+    //==============================================================================
     // Voice signals
 
     EquasynSignalBuffers buffers;
@@ -99,6 +143,14 @@ public:
 
     int polyMode = 0;           ///< 0 monophonic, 1 polyphonic, 2 monopolyphonic
     int renderSlotSelector = 0; ///< the current monophonic slot
+    int queueSlotSelector = 0;  ///< the slot new records are queued for
+
+    // Time bases the renderer restarts at its next segment.
+    bool polyReleaseRestart = false;
+    bool monoReleaseRestart = false;
+
+    /** The voice filter's rings (output B, output A, input) of slot 0. */
+    double filterHistory[9] = {};
     bool slotHandOver = false;
 
     /** The internal block size B, the current and the previous internal block lengths. */
@@ -130,8 +182,13 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    /** Appends the current patch to the block, in the canonical chunk order. */
+    void getStateInformation (juce::MemoryBlock& block) override;
+
+    /** Loads a patch from its chunk stream, under the lock. What the stream
+        lacks keeps its value or takes its default; nothing in it can make the
+        load read out of bounds. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
     // The bass processor decides which note sounds; the synthesizer plays the
     // records it queues and adds no note operation of its own.

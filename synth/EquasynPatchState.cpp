@@ -1,0 +1,207 @@
+// The patch as a chunk stream: the writer's canonical order and the loader.
+
+#include "EquasynAudioProcessor.h"
+
+#include "engine/readAndWriteDataChunk.h"
+
+namespace
+{
+/** "VCO" + digit and the like. */
+struct IndexedTag
+{
+    IndexedTag (const char* prefix, int n) noexcept
+    {
+        std::memcpy (tag, prefix, 3);
+        tag[3] = static_cast<char> ('0' + n);
+        tag[4] = 0;
+    }
+    operator const char*() const noexcept { return tag; }
+    char tag[5];
+};
+} // namespace
+
+//==============================================================================
+void EquasynAudioProcessor::getStateInformation (juce::MemoryBlock& block)
+{
+    const juce::ScopedLock scopedLock (*this);
+
+    writeDataChunkWithTextEdit (block, "PGNM", programName);
+    writeIntChunk (block, "CATG", category);
+    writeIntChunk (block, "FACT", isFactoryPatch ? 1 : 0);
+    writeDataChunkWithTextEdit (block, "PTNG", patternG);
+    writeDataChunkWithTextEdit (block, "PTNH", patternH);
+    writeDataChunkWithTextEdit (block, "WVFM", waveForm.text);
+    writeDataChunkWithTextEdit (block, "FREQ", filterFrequency.text);
+    writeDataChunkWithTextEdit (block, "RESO", filterResonance.text);
+    writeDataChunkWithTextEdit (block, "HELP", helpText);
+    writeIntChunk (block, "FTYP", filterType);
+    writeIntChunk (block, "POLY", polyMode);
+    writeFloatChunk (block, "PORT", static_cast<float> (portamento));
+    writeIntChunk (block, "SPMN", pedalHoldsMonoNote);
+    writeIntChunk (block, "RTRG", returnToHeldKey);
+    writeIntChunk (block, "RELP", refitLegatoGlide);
+    writeFloatChunk (block, "POLS", static_cast<float> (chordWindowFactor));
+    writeFloatChunk (block, "VOLU", static_cast<float> (volume));
+
+    for (int n = 1; n <= numIndexed; ++n)
+    {
+        if (const auto* oscillator = getOscillator (n))
+            writeDataChunkWithTextEdit (block, IndexedTag ("VCO", n), oscillator->text);
+        if (const auto* expression = getExpression (n))
+            writeDataChunkWithTextEdit (block, IndexedTag ("EXP", n), expression->text);
+    }
+
+    for (int n = 1; n <= numIndexed; ++n)
+    {
+        writeFloatChunk (block, IndexedTag ("SLD", n), static_cast<float> (sliderValues[n - 1]));
+        const CFuncDrawer* curves[] = { waveCurves[n - 1].get(), transferCurves[n - 1].get(),
+                                        envelopeCurves[n - 1].get(), releaseCurves[n - 1].get() };
+        const char* prefixes[] = { "WAV", "GGG", "ENV", "REL" };
+        for (int k = 0; k < 4; ++k)
+            if (curves[k] != nullptr)
+                curves[k]->writeDataChunk (block, IndexedTag (prefixes[k], n));
+    }
+}
+
+//==============================================================================
+void EquasynAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const juce::ScopedLock scopedLock (*this);
+    ChunkReader reader (data, data != nullptr && sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0);
+
+    std::fill (std::begin (filterHistory), std::end (filterHistory), 0.0);
+
+    for (auto* field : { &waveForm, &filterFrequency, &filterResonance })
+    {
+        field->text = "0";
+        changeFormula (*field, -1, {}, {});
+    }
+
+    if (reader.readText ("PGNM", programName))
+    {
+        int32_t value = 0;
+        if (reader.readInt ("CATG", value))
+            category = value;
+    }
+
+    int32_t value = 0;
+    float number = 0.0f;
+    if (reader.readInt ("FACT", value))
+        isFactoryPatch = value != 0;
+
+    juce::String definitionOfG, definitionOfH;
+    reader.readText ("PTNG", definitionOfG);
+    reader.readText ("PTNH", definitionOfH);
+
+    for (auto [tag, field] : { std::pair { "WVFM", &waveForm }, std::pair { "FREQ", &filterFrequency },
+                               std::pair { "RESO", &filterResonance } })
+    {
+        reader.readText (tag, field->text);
+        changeFormula (*field, -1, definitionOfG, definitionOfH);
+    }
+
+    reader.readText ("HELP", helpText);
+
+    if (reader.readInt ("FTYP", value))
+        filterType = value;
+
+    // A patch without a play mode plays monophonically, as the bass line does.
+    polyMode = reader.readInt ("POLY", value) ? value : 0;
+    queueSlotSelector = renderSlotSelector;
+    if (currentVoice.state != voiceState::Idle && currentVoice.state != voiceState::Released)
+    {
+        currentVoice.state = voiceState::Released;
+        polyReleaseRestart = true;
+        if (queueSlotSelector == 0)
+            monoReleaseRestart = true;
+    }
+
+    // A patch without a glide time does not glide.
+    setParameterAndNotifyingHostIfItHasToBe (1, reader.readFloat ("PORT", number) ? number : 0.0f);
+
+    pedalHoldsMonoNote = reader.readInt ("SPMN", value) ? value : 1;
+    returnToHeldKey = reader.readInt ("RTRG", value) ? value : 1;
+    refitLegatoGlide = reader.readInt ("RELP", value) ? value : 1;
+    chordWindowFactor = reader.readFloat ("POLS", number) ? number : 0.5;
+
+    if (reader.readFloat ("VOLU", number))
+        setParameterAndNotifyingHostIfItHasToBe (0, number);
+
+    // Oscillators and expressions, in any order. A chunk for a field no
+    // formula uses is read past.
+    for (bool more = true; more;)
+    {
+        more = false;
+        for (int n = 1; n <= numIndexed && ! more; ++n)
+        {
+            for (auto* fields : { oscillators, expressions })
+            {
+                const IndexedTag tag (fields == oscillators ? "VCO" : "EXP", n);
+                juce::String text;
+                if (! reader.nextTagIs (tag) || ! reader.readText (tag, text))
+                    continue;
+                if (auto& field = fields[n - 1]; field != nullptr)
+                {
+                    field->text = text;
+                    changeFormula (*field, -1, definitionOfG, definitionOfH);
+                }
+                more = true;
+                break;
+            }
+        }
+    }
+
+    // Sliders and curves. A curve chunk for a curve no formula uses is read past.
+    for (bool more = true; more;)
+    {
+        more = false;
+        for (int n = 1; n <= numIndexed && ! more; ++n)
+        {
+            if (reader.readFloat (IndexedTag ("SLD", n), number))
+            {
+                setParameterAndNotifyingHostIfItHasToBe (n + 1, number);
+                more = true;
+                break;
+            }
+
+            std::unique_ptr<CFuncDrawer>* families[] = { waveCurves, transferCurves, envelopeCurves, releaseCurves };
+            const char* prefixes[] = { "WAV", "GGG", "ENV", "REL" };
+            for (int k = 0; k < 4 && ! more; ++k)
+            {
+                const IndexedTag tag (prefixes[k], n);
+                if (! reader.nextTagIs (tag))
+                    continue;
+                if (auto* curve = families[k][n - 1].get())
+                {
+                    more = curve->readDataChunk (reader, tag);
+                    if (more && k == 0)
+                        updateWaveForm (curve);
+                }
+                else
+                {
+                    const uint8_t* payload = nullptr;
+                    size_t numBytes = 0;
+                    more = reader.readData (tag, payload, numBytes);
+                }
+            }
+        }
+    }
+
+    setBlocks (-1);
+}
+
+//==============================================================================
+void EquasynAudioProcessor::setParameterAndNotifyingHostIfItHasToBe (int index, float value)
+{
+    if (index == 0)
+        volume = value;
+    else if (index == 1)
+        portamento = value;
+    else if (index >= 2 && index < 2 + numIndexed)
+    {
+        const int n = index - 2;
+        sliderValues[n] = value;
+        if (double* slider = buffers.sliders[n])
+            std::fill (slider, slider + buffers.getSize(), static_cast<double> (value));
+    }
+}
