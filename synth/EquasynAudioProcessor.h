@@ -123,6 +123,14 @@ public:
         of the user's application-data folder, which is created when missing. */
     static juce::File openEquasynFile (int index);
 
+    /** The stored bytes of factory patch index or of user patch file index;
+        empty when there is none. */
+    static juce::MemoryBlock getPatchData (bool factory, int index);
+
+    /** Finds the first patch with this name and a category up to 9, factory
+        patches first, then user patch files in index order. */
+    static bool findPatch (const juce::String& name, bool& factory, int& index);
+
     /** Loads factory patch index (nothing beyond 85) or user patch file index;
         nothing happens when there is no such patch. */
     void load (bool factory, int index);

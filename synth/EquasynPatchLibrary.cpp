@@ -88,19 +88,36 @@ void EquasynAudioProcessor::load (bool factory, int index)
     isFactoryPatch = factory;
 }
 
-void EquasynAudioProcessor::load (const juce::String& name)
+bool EquasynAudioProcessor::findPatch (const juce::String& name, bool& factory, int& index)
 {
-    for (const bool factory : { true, false })
+    for (const bool isFactory : { true, false })
     {
         juce::String found;
         int foundCategory = 0;
-        for (int index = 0; getNameAndCategory (factory, index, found, foundCategory); ++index)
+        for (int i = 0; getNameAndCategory (isFactory, i, found, foundCategory); ++i)
         {
             if (found == name && foundCategory <= 9)
             {
-                load (factory, index);
-                return;
+                factory = isFactory;
+                index = i;
+                return true;
             }
         }
     }
+    return false;
+}
+
+void EquasynAudioProcessor::load (const juce::String& name)
+{
+    bool factory = true;
+    int index = 0;
+    if (findPatch (name, factory, index))
+        load (factory, index);
+}
+
+juce::MemoryBlock EquasynAudioProcessor::getPatchData (bool factory, int index)
+{
+    const auto bytes = patchBytes (factory, index);
+    return bytes.data != nullptr ? juce::MemoryBlock (bytes.data, static_cast<size_t> (bytes.size))
+                                 : juce::MemoryBlock();
 }

@@ -2,6 +2,7 @@
 
 #include "FormulaCommand.h"
 #include "FxCommand.h"
+#include "PatchCommand.h"
 
 #include "engine/Utf8Text.h"
 
@@ -17,6 +18,9 @@ const char* const usage = "usage: fondline-cli SUBCOMMAND [arguments]\n"
                           "  fx IN.mid OUT.mid      run the MIDI effect over a MIDI file, write the bass line\n"
                           "  formula check 'TEXT'   compile a formula, print its type and nodes\n"
                           "  formula eval 'TEXT'    compile a formula, print its values\n"
+                          "  patch list             list the factory and user patches\n"
+                          "  patch dump PATCH       print a patch in the patch text form\n"
+                          "  patch build SRC -o OUT write the binary patch of a patch text file\n"
                           "\n"
                           "fondline-cli SUBCOMMAND --help shows the options of a subcommand.\n";
 
@@ -29,6 +33,7 @@ struct Subcommand
 const Subcommand subcommands[] = {
     { "fx", runFxCommand },
     { "formula", runFormulaCommand },
+    { "patch", runPatchCommand },
 };
 } // namespace
 

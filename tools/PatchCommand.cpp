@@ -1,0 +1,127 @@
+#include "PatchCommand.h"
+
+#include "CommandLine.h"
+#include "PatchSource.h"
+
+#include "synth/EquasynAudioProcessor.h"
+#include "synth/PatchText.h"
+
+#include <iostream>
+
+namespace
+{
+const char* const usage = "usage: fondline-cli patch list\n"
+                          "       fondline-cli patch dump PATCH\n"
+                          "       fondline-cli patch build SOURCE.txt -o OUT.eqs\n"
+                          "\n"
+                          "list   one line per patch: factory or user, index, category, name (tab-separated)\n"
+                          "dump   the patch's chunks in stored order, in the patch text form\n"
+                          "build  writes the binary patch of a patch text file\n"
+                          "\n"
+                          "PATCH is a patch name, factory:N, user:N, or the path of a .eqs file or a patch text file.\n"
+                          "\n"
+                          "options:\n"
+                          "  -o OUT.eqs   (build) the binary patch to write\n"
+                          "  --help       show this text\n";
+
+int usageError (const juce::String& message)
+{
+    std::cerr << "fondline-cli patch: " << message << " (see fondline-cli patch --help)" << std::endl;
+    return 2;
+}
+
+int workError (const juce::String& message)
+{
+    std::cerr << "fondline-cli patch: " << message << std::endl;
+    return 1;
+}
+
+int list()
+{
+    for (const bool factory : { true, false })
+    {
+        juce::String name;
+        int category = 0;
+        for (int index = 0; EquasynAudioProcessor::getNameAndCategory (factory, index, name, category); ++index)
+            std::cout << (factory ? "factory" : "user") << '\t' << index << '\t' << category << '\t' << name << '\n';
+    }
+    std::cout.flush();
+    return 0;
+}
+
+int dump (const juce::String& argument)
+{
+    juce::MemoryBlock bytes;
+    juce::String error;
+    if (! PatchSource::read (argument, bytes, error))
+        return workError (error);
+
+    juce::String text;
+    const bool complete = PatchText::toText (bytes.getData(), bytes.getSize(), text, error);
+    std::cout << text << std::flush;
+    return complete ? 0 : workError (argument + ": " + error);
+}
+
+int build (const juce::String& sourceArgument, const juce::String& targetArgument)
+{
+    const auto source = juce::File::getCurrentWorkingDirectory().getChildFile (sourceArgument);
+    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (targetArgument);
+
+    if (! source.existsAsFile())
+        return workError (sourceArgument + ": no such file");
+
+    juce::MemoryBlock binary;
+    juce::String error;
+    if (! PatchText::toBinary (source.loadFileAsString(), binary, error))
+        return workError (sourceArgument + ": " + error);
+
+    if (! target.getParentDirectory().isDirectory())
+        return workError (targetArgument + ": the folder does not exist");
+
+    juce::TemporaryFile temporary (target);
+    if (! temporary.getFile().replaceWithData (binary.getData(), binary.getSize())
+        || ! temporary.overwriteTargetFileWithTemporary())
+        return workError (targetArgument + ": cannot write");
+
+    std::cout << "wrote " << target.getFullPathName() << ": " << binary.getSize() << " bytes" << std::endl;
+    return 0;
+}
+} // namespace
+
+int runPatchCommand (const juce::StringArray& args)
+{
+    CommandLine line (args, { { "--help", false }, { "-o", true } });
+
+    if (line.has ("--help"))
+    {
+        std::cout << usage;
+        return 0;
+    }
+
+    const auto& positionals = line.positionals();
+    const juce::String action = positionals[0];
+    const int expected = action == "list" ? 1 : action == "dump" || action == "build" ? 2 : 0;
+
+    if (! line.failed())
+    {
+        if (expected == 0)
+            line.fail (action.isEmpty() ? "missing list, dump or build" : "unknown action " + action);
+        else if (positionals.size() < expected)
+            line.fail (action == "dump" ? "missing PATCH" : "missing SOURCE.txt");
+        else if (positionals.size() > expected)
+            line.fail ("too many arguments");
+        else if (action == "build" && ! line.has ("-o"))
+            line.fail ("missing -o OUT.eqs");
+        else if (action != "build" && line.has ("-o"))
+            line.fail ("-o belongs to build");
+    }
+
+    if (line.failed())
+        return usageError (line.error());
+
+    if (action == "list")
+        return list();
+    if (action == "dump")
+        return dump (positionals[1]);
+    return build (positionals[1], line.value ("-o"));
+}

@@ -1,0 +1,76 @@
+#include "PatchSource.h"
+
+#include "synth/EquasynAudioProcessor.h"
+#include "synth/PatchText.h"
+
+namespace
+{
+bool readIndexed (const juce::String& argument, juce::MemoryBlock& bytes, juce::String& error)
+{
+    const bool factory = argument.startsWith ("factory:");
+    const auto number = argument.fromFirstOccurrenceOf (":", false, false);
+    if (number.isEmpty() || ! number.containsOnly ("0123456789") || number.length() > 9)
+    {
+        error = argument + ": the index must be a whole number";
+        return false;
+    }
+
+    bytes = EquasynAudioProcessor::getPatchData (factory, number.getIntValue());
+    if (bytes.isEmpty())
+    {
+        error = argument + ": no such patch";
+        return false;
+    }
+    return true;
+}
+
+/** A patch file: binary when it does not read as patch text. */
+bool readFile (const juce::File& file, const juce::String& argument, juce::MemoryBlock& bytes, juce::String& error)
+{
+    juce::MemoryBlock contents;
+    if (! file.loadFileAsData (contents))
+    {
+        error = argument + ": cannot read";
+        return false;
+    }
+
+    const auto* data = static_cast<const char*> (contents.getData());
+    const bool binary =
+        file.hasFileExtension ("eqs")
+        || (contents.getSize() >= 8 && data[4] != ' ' && data[4] != '\t' && PatchText::kindOfTag (data).has_value());
+    if (binary)
+    {
+        bytes = std::move (contents);
+        return true;
+    }
+
+    juce::String reason;
+    if (! PatchText::toBinary (contents.toString(), bytes, reason))
+    {
+        error = argument + ": " + reason;
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool PatchSource::read (const juce::String& argument, juce::MemoryBlock& bytes, juce::String& error)
+{
+    if (argument.startsWith ("factory:") || argument.startsWith ("user:"))
+        return readIndexed (argument, bytes, error);
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+    if (file.existsAsFile())
+        return readFile (file, argument, bytes, error);
+
+    bool factory = true;
+    int index = 0;
+    if (EquasynAudioProcessor::findPatch (argument, factory, index))
+    {
+        bytes = EquasynAudioProcessor::getPatchData (factory, index);
+        return true;
+    }
+
+    error = argument + ": no patch of that name, and no such file";
+    return false;
+}
