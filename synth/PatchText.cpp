@@ -172,8 +172,8 @@ struct LineReader
                     break;
                 case 'x':
                 {
-                    const juce::String hex =
-                        juce::String::charToString (p.getAndAdvance()) + juce::String::charToString (p.getAndAdvance());
+                    juce::String hex = juce::String::charToString (p.getAndAdvance());
+                    hex += juce::String::charToString (p.getAndAdvance());
                     if (! hex.containsOnly ("0123456789abcdefABCDEF") || hex.length() != 2)
                     {
                         error = "bad \\x escape";

@@ -79,8 +79,14 @@ int build (const juce::String& sourceArgument, const juce::String& targetArgumen
         return workError (targetArgument + ": the folder does not exist");
 
     juce::TemporaryFile temporary (target);
-    if (! temporary.getFile().replaceWithData (binary.getData(), binary.getSize())
-        || ! temporary.overwriteTargetFileWithTemporary())
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        written = out.openedOk() && out.write (binary.getData(), binary.getSize());
+        out.flush();
+        written = written && out.getStatus().wasOk();
+    }
+    if (! written || ! temporary.overwriteTargetFileWithTemporary())
         return workError (targetArgument + ": cannot write");
 
     std::cout << "wrote " << target.getFullPathName() << ": " << binary.getSize() << " bytes" << std::endl;

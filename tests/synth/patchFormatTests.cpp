@@ -1,0 +1,282 @@
+// Loading and writing patches: defaults for what a patch lacks, the reading
+// discipline on damaged data, user patch files and lookup by name.
+
+#include "FormulaTestSupport.h"
+#include "PatchTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+juce::String fixture (const char* name)
+{
+    return juce::File (FONDLINE_TEST_DATA_DIR).getChildFile ("patches").getChildFile (name).loadFileAsString();
+}
+
+void load (EquasynAudioProcessor& p, const juce::MemoryBlock& bytes)
+{
+    p.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
+}
+
+void load (EquasynAudioProcessor& p, const juce::String& text)
+{
+    load (p, binaryPatch (text));
+}
+} // namespace
+
+TEST (PatchFormat, EveryChunkKindSurvivesWriterAndLoader)
+{
+    const auto stored = binaryPatch (fixture ("every-chunk.txt"));
+    PreparedSynth synth;
+    auto& p = synth.processor;
+    load (p, stored);
+
+    EXPECT_EQ (p.programName,
+               juce::String (juce::CharPointer_UTF8 ("Basse \xc3\xa0 l'\xc3\xa9toile \"\xe2\x88\x9e\"")));
+    EXPECT_EQ (p.category, 7);
+    EXPECT_FALSE (p.isFactoryPatch);
+    EXPECT_EQ (p.patternG, "x * x + y");
+    EXPECT_EQ (p.patternH, "max(x, 0)");
+    EXPECT_EQ (p.helpText, "X1 colour\nX2 cut-off\tX3 resonance");
+    EXPECT_EQ (p.filterType, 2);
+    EXPECT_EQ (p.polyMode, 1);
+    EXPECT_FLOAT_EQ (static_cast<float> (p.portamento), 0.25f);
+    EXPECT_EQ (p.pedalHoldsMonoNote, 0);
+    EXPECT_EQ (p.returnToHeldKey, 0);
+    EXPECT_EQ (p.refitLegatoGlide, 0);
+    EXPECT_FLOAT_EQ (static_cast<float> (p.chordWindowFactor), 0.75f);
+    EXPECT_FLOAT_EQ (static_cast<float> (p.volume), 0.8f);
+    EXPECT_FLOAT_EQ (static_cast<float> (p.sliderValues[8]), 0.9f);
+    EXPECT_EQ (p.buffers.sliders[8][0], p.sliderValues[8]); // the slider buffer follows at once
+    for (int n = 1; n <= 9; ++n)
+    {
+        ASSERT_NE (p.getOscillator (n), nullptr);
+        ASSERT_NE (p.getExpression (n), nullptr);
+        EXPECT_TRUE (p.getExpression (n)->isCompiled());
+    }
+    EXPECT_EQ (p.getExpression (9)->text, "X9 * 2");
+    EXPECT_EQ (p.waveCurves[1]->getPoints().size(), 4u);
+
+    // The writer gives back the stored bytes (the fixture is in canonical order).
+    EXPECT_EQ (stateOf (p), stored);
+
+    // The writer appends: a block that holds bytes keeps them in front.
+    juce::MemoryBlock block ("ab", 2);
+    p.getStateInformation (block);
+    EXPECT_EQ (block.getSize(), stored.getSize() + 2);
+}
+
+TEST (PatchFormat, AnEmptyBlockResetsOnlyWhatALoadAlwaysResets)
+{
+    EquasynAudioProcessor p;
+    p.load ("Heavy Bass Guitar");
+    p.returnToHeldKey = 0;
+    p.chordWindowFactor = 0.9;
+    p.setStateInformation (nullptr, 0);
+
+    EXPECT_EQ (p.waveForm.text, "0");
+    EXPECT_EQ (p.filterFrequency.text, "0");
+    EXPECT_EQ (p.filterResonance.text, "0");
+    EXPECT_EQ (p.getOscillator (1), nullptr); // nothing uses it any more
+    EXPECT_EQ (p.envelopeCurves[1], nullptr);
+    EXPECT_EQ (p.returnToHeldKey, 1);
+    EXPECT_EQ (p.chordWindowFactor, 0.5);
+    EXPECT_EQ (p.programName, "Heavy Bass Guitar");
+    EXPECT_EQ (p.category, 0);
+    EXPECT_EQ (p.filterType, 3);
+}
+
+TEST (PatchFormat, FactoryPatchesKeepTheVolumeAndAreMarkedFactory)
+{
+    EquasynAudioProcessor p;
+    p.setParameterAndNotifyingHostIfItHasToBe (0, 0.3f);
+    p.returnToHeldKey = 0;
+    p.load (true, 35); // "Long Warm Bass": no FACT, SPMN, RELP, POLS
+    EXPECT_EQ (p.programName, "Long Warm Bass");
+    EXPECT_FLOAT_EQ (static_cast<float> (p.volume), 0.3f);
+    EXPECT_TRUE (p.isFactoryPatch);
+    EXPECT_EQ (p.returnToHeldKey, 1);
+    EXPECT_EQ (p.pedalHoldsMonoNote, 1);
+    EXPECT_EQ (p.chordWindowFactor, 0.5);
+
+    p.load (true, 86); // no such patch: nothing happens
+    EXPECT_EQ (p.programName, "Long Warm Bass");
+}
+
+TEST (PatchFormat, ALoadReleasesTheSoundingVoice)
+{
+    EquasynAudioProcessor p;
+    p.currentVoice.state = voiceState::On;
+    p.load (true, 65);
+    EXPECT_EQ (p.currentVoice.state, voiceState::Released);
+    EXPECT_TRUE (p.polyReleaseRestart);
+    EXPECT_TRUE (p.monoReleaseRestart);
+}
+
+TEST (PatchFormat, MissingPlayModeAndGlideTakeTheirDefaults)
+{
+    EquasynAudioProcessor p;
+    p.polyMode = 2;
+    p.portamento = 0.7;
+    load (p, juce::String ("PGNM \"x\"\nCATG 0\nWVFM \"sin(VCO1)\"\n"));
+    EXPECT_EQ (p.polyMode, 0);
+    EXPECT_EQ (p.portamento, 0.0);
+    EXPECT_NE (p.getOscillator (1), nullptr);
+}
+
+TEST (PatchFormat, OscillatorsAndExpressionsInAnyOrderUntilTheFirstSlider)
+{
+    EquasynAudioProcessor p;
+    load (p, juce::String ("WVFM \"sin(VCO1) + sin(VCO2) * Y2\"\n"
+                           "VCO1 \"f * 2\"\nEXP2 \"vel\"\nVCO2 \"f * 3\"\n"
+                           "SLD1 0.5\nVCO1 \"f * 4\"\n"));
+    EXPECT_EQ (p.getOscillator (1)->text, "f * 2");
+    EXPECT_EQ (p.getOscillator (2)->text, "f * 3");
+    EXPECT_EQ (p.getExpression (2)->text, "vel");
+    EXPECT_EQ (p.sliderValues[0], 0.5);
+}
+
+TEST (PatchFormat, ChunksForSlotsNoFormulaUsesAreReadPast)
+{
+    EquasynAudioProcessor p;
+    load (p,
+          juce::String ("WVFM \"WAVE1(VCO2) * Y1\"\n"
+                        "VCO1 \"f * 9\"\nEXP1 \"0.5\"\nVCO2 \"f * 2\"\n"
+                        "SLD1 0.25\nWAV1 (0, 0) (224, 200)\nGGG1 (0, 0) (224, 0)\nENV1 (0, 0) (172, 0)\nSLD2 0.75\n"));
+    EXPECT_EQ (p.getOscillator (1), nullptr);
+    EXPECT_EQ (p.getExpression (1)->text, "0.5");
+    EXPECT_EQ (p.getOscillator (2)->text, "f * 2");
+    EXPECT_EQ (p.waveCurves[0]->getPoints().back().y, 200);
+    EXPECT_EQ (p.transferCurves[0], nullptr);
+    EXPECT_EQ (p.sliderValues[1], 0.75); // read after the skipped curves
+}
+
+TEST (PatchFormat, DamagedStreamsLoadWhatComesBeforeTheDamage)
+{
+    const auto good =
+        binaryPatch (juce::String ("PGNM \"Damaged\"\nCATG 3\nWVFM \"sin(VCO1)\"\nFTYP 1\nVCO1 \"f * 2\"\n"
+                                   "SLD1 0.5\nSLD2 0.25\nSLD3 0.125\n"));
+    const auto offsetOf = [&good] (const char* tag)
+    {
+        const auto* begin = static_cast<const char*> (good.getData());
+        const auto* end = begin + good.getSize();
+        const auto* at = std::find_end (begin, end, tag, tag + 4); // the chunk, after any use in a formula
+        EXPECT_NE (at, end) << tag;
+        return static_cast<size_t> (at - begin);
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        double slider2;
+        const char* oscillator;
+    };
+    juce::MemoryBlock unknownChunk (good.getData(), offsetOf ("SLD2"));
+    unknownChunk.append ("ZZZZ\0\0\0\0", 8);
+    unknownChunk.append (static_cast<const char*> (good.getData()) + offsetOf ("SLD2"),
+                         good.getSize() - offsetOf ("SLD2"));
+
+    juce::MemoryBlock overlongText = good;
+    overlongText[static_cast<int> (offsetOf ("VCO1") + 4)] = 100; // its count runs past the end
+
+    juce::MemoryBlock pointsPastTheEnd =
+        binaryPatch (juce::String ("WVFM \"WAVE1(VCO1)\"\nSLD1 0.5\nWAV1 (0, 0) (224, 200)\nSLD2 0.25\n"));
+    pointsPastTheEnd.setSize (pointsPastTheEnd.getSize() - 12); // cut inside WAV1
+
+    const Case cases[] = {
+        { "unknown chunk", unknownChunk, 0.0, "f * 2" },
+        { "text count past the end", overlongText, 0.0, "f * 1.1225 ^ ptb" },
+        { "cut inside a point list", pointsPastTheEnd, 0.0, "f * 1.1225 ^ ptb" },
+        { "cut inside a tag", juce::MemoryBlock (good.getData(), good.getSize() - 3), 0.25, "f * 2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EquasynAudioProcessor p;
+        load (p, c.bytes);
+        EXPECT_EQ (p.sliderValues[1], c.slider2) << c.what;
+        ASSERT_NE (p.getOscillator (1), nullptr) << c.what;
+        EXPECT_EQ (p.getOscillator (1)->text, c.oscillator) << c.what;
+        EXPECT_TRUE (p.waveForm.isCompiled()) << c.what;
+    }
+}
+
+TEST (PatchFormat, RandomBytesNeverCrashAndLeaveAnEvaluablePatch)
+{
+    PreparedSynth synth;
+    auto& p = synth.processor;
+    juce::Random random (0xbad);
+
+    for (int round = 0; round < 400; ++round)
+    {
+        auto bytes =
+            EquasynAudioProcessor::getPatchData (true, random.nextInt (EquasynAudioProcessor::numFactoryPatches));
+        const int flips = random.nextInt (8);
+        for (int k = 0; k < flips; ++k)
+            bytes[random.nextInt (static_cast<int> (bytes.getSize()))] = static_cast<char> (random.nextInt (256));
+        bytes.setSize (static_cast<size_t> (random.nextInt (static_cast<int> (bytes.getSize()) + 1)));
+
+        load (p, bytes);
+        if (p.waveForm.isCompiled())
+            p.waveForm.compiled->evaluate (0, 16);
+        juce::String text, error;
+        PatchText::toText (bytes.getData(), bytes.getSize(), text, error);
+    }
+}
+
+//==============================================================================
+TEST (UserPatches, ListedAfterTheFactoryPatchesUntilTheFirstGap)
+{
+    ScopedUserDataFolder userData;
+    userData.writeUserPatch (0, "PGNM \"Mine\"\nCATG 0\nWVFM \"sin(VCO1)\"\n");
+    userData.writeUserPatch (1, "PGNM \"Heavy Bass Guitar\"\nCATG 0\nWVFM \"0.5\"\n");
+    userData.writeUserPatch (2, "PGNM \"Mine\"\nCATG 0\n");
+    userData.writeUserPatch (3, "PGNM \"No category\"\n"); // ends the scan
+    userData.writeUserPatch (4, "PGNM \"Hidden\"\nCATG 0\n");
+
+    juce::String name;
+    int category = -1;
+    EXPECT_TRUE (EquasynAudioProcessor::getNameAndCategory (false, 2, name, category));
+    EXPECT_FALSE (EquasynAudioProcessor::getNameAndCategory (false, 3, name, category));
+    EXPECT_EQ (name, "No category"); // the name is written as soon as it is read
+
+    bool factory = false;
+    int index = -1;
+    ASSERT_TRUE (EquasynAudioProcessor::findPatch ("Heavy Bass Guitar", factory, index));
+    EXPECT_TRUE (factory); // a factory patch wins over a user file of the same name
+    EXPECT_EQ (index, 65);
+    ASSERT_TRUE (EquasynAudioProcessor::findPatch ("Mine", factory, index));
+    EXPECT_FALSE (factory);
+    EXPECT_EQ (index, 0); // the lowest user index
+    EXPECT_FALSE (EquasynAudioProcessor::findPatch ("Hidden", factory, index));
+
+    EquasynAudioProcessor p;
+    p.load ("Mine");
+    EXPECT_EQ (p.waveForm.text, "sin(VCO1)");
+    EXPECT_FALSE (p.isFactoryPatch);
+    p.load ("Hidden"); // not found: nothing happens
+    EXPECT_EQ (p.programName, "Mine");
+}
+
+TEST (UserPatches, MissingOrUnreadableFilesAreNoPatch)
+{
+    ScopedUserDataFolder userData;
+    EquasynAudioProcessor::openEquasynFile (0).createDirectory(); // a folder in place of the file
+    juce::String name;
+    int category = 0;
+    EXPECT_FALSE (EquasynAudioProcessor::getNameAndCategory (false, 0, name, category));
+    EXPECT_FALSE (EquasynAudioProcessor::getNameAndCategory (false, 7, name, category));
+
+    int size = -1;
+    EXPECT_EQ (createFileBuffer (juce::File(), size), nullptr);
+    EXPECT_EQ (createFileBuffer (EquasynAudioProcessor::openEquasynFile (0), size), nullptr);
+
+    ASSERT_TRUE (EquasynAudioProcessor::openEquasynFile (1).create()); // an empty file
+    EXPECT_NE (createFileBuffer (EquasynAudioProcessor::openEquasynFile (1), size), nullptr);
+    EXPECT_EQ (size, 0);
+    EXPECT_EQ (EquasynAudioProcessor::openEquasynFile (3).getFileName(), "user3.eqs");
+    EXPECT_EQ (EquasynAudioProcessor::openEquasynFile (3).getParentDirectory().getFileName(), "Equasyn");
+}
