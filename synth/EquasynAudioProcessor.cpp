@@ -2,37 +2,13 @@
 
 EquasynAudioProcessor::EquasynAudioProcessor()
 {
+    fillNoteFrequencies();
+
     for (auto* field : { &waveForm, &filterFrequency, &filterResonance })
         changeFormula (*field, -1, {}, {});
 }
 
 EquasynAudioProcessor::~EquasynAudioProcessor() = default;
-
-//==============================================================================
-void EquasynAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
-{
-    const juce::ScopedLock scopedLock (*this);
-
-    ZAWAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
-    internalBlockLength = previousInternalBlockLength = getInternalBlockSize();
-
-    buffers.allocate (getInternalBlockSize(), sliderValues);
-    setBlocks (getInternalBlockSize());
-}
-
-void EquasynAudioProcessor::releaseResources()
-{
-    const juce::ScopedLock scopedLock (*this);
-
-    buffers.release();
-    setBlocks (-1); // the nodes that read processor buffers now read nothing
-}
-
-void EquasynAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    buffer.clear();
-    midi.clear();
-}
 
 //==============================================================================
 void EquasynAudioProcessor::updateWaveForm (CFuncDrawer* curve)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CFormulEdit.h"
+#include "ControllerCurve.h"
 #include "EquasynSignalBuffers.h"
 #include "ZAWAudioProcessor.h"
 #include "engine/ZawMidiInput.h"
@@ -152,23 +153,71 @@ public:
     int polyMode = 0;           ///< 0 monophonic, 1 polyphonic, 2 monopolyphonic
     int renderSlotSelector = 0; ///< the current monophonic slot
     int queueSlotSelector = 0;  ///< the slot new records are queued for
+    bool slotHandOver = false;  ///< a second slot would take over; there is one slot
 
-    // Time bases the renderer restarts at its next segment.
-    bool polyReleaseRestart = false;
-    bool monoReleaseRestart = false;
+    // Time bases the renderer restarts at its next segment; each is cleared
+    // when its time base restarts.
+    bool attackRestart = false;      ///< polyphonic note time
+    bool polyReleaseRestart = false; ///< polyphonic release time
+    bool monoReleaseRestart = false; ///< monophonic release time
+    bool voiceStartRestart = false;  ///< monophonic voice time t
+    bool noteOnRestart = false;      ///< monophonic note time t0
 
-    /** The voice filter's rings (output B, output A, input) of slot 0. */
+    /** The voice filter's rings of slot 0: output ring B, output ring A (first
+        section of the four-pole filter), input ring; three values each. */
     double filterHistory[9] = {};
-    bool slotHandOver = false;
+    int filterRingPosition = 0; ///< 0..2, shared by the three rings
+    double amplitude = 1.0;     ///< the voice's attack ramp and release fade
+
+    /** Envelope state: the last value of each envelope before its release,
+        and the catch-up flags. */
+    double envelopeLevels[numIndexed] = {};
+    bool envelopeCatchUp[numIndexed] = {};
 
     /** The internal block size B, the current and the previous internal block lengths. */
-    int getInternalBlockSize() const noexcept { return nominalBlockSize; }
+    int getInternalBlockSize() const noexcept { return getSignalBufferSize(); }
     int internalBlockLength = 64;
     int previousInternalBlockLength = 64;
 
     /** True between prepareToPlay and releaseResources: the buffers exist and
         every compiled formula is allocated. */
     bool isPrepared() const noexcept { return buffers.isAllocated(); }
+
+    //==============================================================================
+    // Voice allocation
+
+    /** Equal-tempered note frequencies in Hz, entry 69 = 440. */
+    float noteFrequency[128];
+
+    /** Fills a record for a key: the base's fields plus the sounding
+        frequency (one octave above for octave -1, else octave octaves below). */
+    void setVoiceState (voiceState& record, int note, int velocity, int time, int octave) override;
+
+    /** Renders the current internal block of a slot, applying each queued
+        record at its time (the voice list is empty afterwards). */
+    void processReplacing (int slot);
+
+    /** False switches the synthesizer's sound off while its records are still
+        applied (the bass processor plays another tone). */
+    virtual bool InternalAudioIsEnabled() { return true; }
+
+    /** Segment renderers: the time bases, envelopes and voice of [first, end). */
+    virtual void processReplacingExecute (int slot, int first, int end);
+    virtual void processReplacingExecuteMono (int first, int end);
+
+    /** The voice of [first, end): expressions, oscillators, wave form, filter,
+        amplitude and output gain into the voice output buffer. */
+    void calculateModulesAndEvaluate (int slot, int first, int end);
+
+    //==============================================================================
+    // Parameters: 0 "volume", 1 "portamento", 2..10 "X1".."X9"
+
+    static constexpr int numParameters = 11;
+    int getNumParameters() override { return numParameters; }
+    const juce::String getParameterName (int index) override;
+    float getParameter (int index) override;
+    const juce::String getParameterText (int index) override;
+    void setParameter (int index, float value) override;
 
     //==============================================================================
     // juce::AudioProcessor
@@ -181,6 +230,11 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
+    bool silenceInProducesSilenceOut() const override { return false; }
+    const juce::String getInputChannelName (int index) const override { return juce::String (index + 1); }
+    const juce::String getOutputChannelName (int index) const override { return juce::String (index + 1); }
+    bool isInputChannelStereoPair (int) const override { return true; }
+    bool isOutputChannelStereoPair (int) const override { return true; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
 
@@ -206,6 +260,30 @@ public:
     void removeNote (int, int) override {}
 
 private:
+    // Rendering steps
+    void fillNoteFrequencies() noexcept;
+    void renderHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void takeMessage (const uint8_t* data, int numBytes, int hostTime);
+    void renderSegment (int slot, int first, int end);
+    bool rendersMonophonic (int slot) const noexcept;
+    void applyRecord (int slot, size_t index, bool monophonic);
+    void startGlide (size_t index);
+    void evaluateEnvelopes (bool released, const double* voiceTime, const double* noteTime, int first, int end,
+                            int previous);
+    void evaluateIndexedFields (int first, int end, int previous);
+    void evaluateFilterCoefficients (int first, int end);
+    void filterAndShape (const double* wave, int first, int end);
+    void writeOutput (juce::AudioBuffer<float>& buffer, int numSamples);
+
+    ControllerCurve pitchBendCurve, modWheelCurve, keyPressureCurve;
+    bool hostPlaying = false;
+    bool velocityWholeBlock = false;
+    double attackStep = 0.001;
+    int maximumHostBlock = 0;
+    int halfRateCarryPhase = 0;
+    float halfRateCarrySample = 0.0f;
+    juce::MidiBuffer pieceMidi; // a host block longer than announced, piece by piece
+
     // Patch compilation steps
     bool compile (CFormulEdit& field, const juce::String& expanded);
     void restoreLastGood (CFormulEdit& field);

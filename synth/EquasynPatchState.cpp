@@ -193,15 +193,14 @@ void EquasynAudioProcessor::setStateInformation (const void* data, int sizeInByt
 //==============================================================================
 void EquasynAudioProcessor::setParameterAndNotifyingHostIfItHasToBe (int index, float value)
 {
-    if (index == 0)
-        volume = value;
-    else if (index == 1)
-        portamento = value;
-    else if (index >= 2 && index < 2 + numIndexed)
+    if (auto* parameter = getParameters()[index])
     {
-        const int n = index - 2;
-        sliderValues[n] = value;
-        if (double* slider = buffers.sliders[n])
-            std::fill (slider, slider + buffers.getSize(), static_cast<double> (value));
+        parameter->setValueNotifyingHost (value);
+        return;
     }
+    if (index < 0 || index >= getNumParameters())
+        return;
+
+    setParameter (index, value);
+    sendParamChangeMessageToListeners (index, value);
 }

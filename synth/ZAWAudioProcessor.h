@@ -107,6 +107,11 @@ public:
     double getWaveTableCeiling() const noexcept { return waveTableCeiling; }
     int getNominalBlockSize() const noexcept { return nominalBlockSize; }
 
+    /** The length of every per-sample buffer: B, and at half rate one sample
+        more, since an odd host block there renders one sample past B and
+        carries it into the next block. */
+    int getSignalBufferSize() const noexcept { return nominalBlockSize + (hostRate >= 176000.0 ? 1 : 0); }
+
     const WaveBandLadder& getBandLadder() const noexcept { return bandLadder; }
     int getBandCount() const noexcept { return bandLadder.size(); }
 

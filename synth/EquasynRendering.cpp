@@ -1,0 +1,429 @@
+// The synthesizer's audio path: preparing for playback, one host block of
+// MIDI into voice records and controller curves, the running time and the
+// bar phase, the voice rendered segment by segment on the internal clock, and
+// the result brought to the host's rate. Also the parameters.
+#include "EquasynAudioProcessor.h"
+#include "EnvelopeEvaluator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double controllerScale = 0.007874015748031496; // 1 / 127
+
+/** A phase wrapped into 0..1: a negative x becomes 1 - frac(-x), a value
+    above 1 its fractional part; exactly 1 stays 1. */
+double wrapBarPhase (double x) noexcept
+{
+    if (x < 0.0)
+        x = 1.0 - (-x - std::floor (-x));
+    if (x > 1.0)
+        x -= std::floor (x);
+    return x;
+}
+
+/** Steps a time base over [first, end) by dt: from 0 when restart is set
+    (and clears it), else on from the value at previous. */
+void runTimeBase (double* buffer, bool& restart, double dt, int first, int end, int previous) noexcept
+{
+    double value = restart ? 0.0 : buffer[previous] + dt;
+    restart = false;
+    for (int i = first; i < end; ++i)
+    {
+        buffer[i] = value;
+        value += dt;
+    }
+}
+} // namespace
+
+//==============================================================================
+void EquasynAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const juce::ScopedLock scopedLock (*this);
+
+    ZAWAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+    const int size = getInternalBlockSize();
+    internalBlockLength = previousInternalBlockLength = nominalBlockSize;
+    maximumHostBlock = std::max (maximumExpectedSamplesPerBlock, 1);
+    attackStep = 0.001;
+    halfRateCarryPhase = 0;
+    velocityWholeBlock = false;
+
+    for (auto* curve : { &pitchBendCurve, &modWheelCurve, &keyPressureCurve })
+        curve->prepare (size);
+    pieceMidi.ensureSize (16384);
+
+    buffers.allocate (size, sliderValues);
+    setBlocks (size);
+}
+
+void EquasynAudioProcessor::releaseResources()
+{
+    const juce::ScopedLock scopedLock (*this);
+
+    buffers.release();
+    setBlocks (-1); // the nodes that read processor buffers now read nothing
+    for (auto* curve : { &pitchBendCurve, &modWheelCurve, &keyPressureCurve })
+        curve->release();
+}
+
+//==============================================================================
+void EquasynAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (! isPrepared())
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= maximumHostBlock)
+    {
+        renderHostBlock (buffer, midi);
+        return;
+    }
+
+    // A host block longer than announced: the buffers hold the announced
+    // length, so it is rendered in pieces of that length.
+    for (int start = 0; start < numSamples; start += maximumHostBlock)
+    {
+        const int length = std::min (maximumHostBlock, numSamples - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        pieceMidi.clear();
+        pieceMidi.addEvents (midi, start, length, -start);
+        renderHostBlock (piece, pieceMidi);
+    }
+    midi.clear();
+}
+
+void EquasynAudioProcessor::takeMessage (const uint8_t* data, int numBytes, int hostTime)
+{
+    const int time = toInternalSamples (hostRate, hostTime);
+    processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (data, numBytes, time, hostTime);
+
+    if (numBytes < 3)
+        return;
+
+    const int kind = data[0] & 0xF0;
+    const int data1 = data[1] & 0x7F;
+    const int data2 = data[2] & 0x7F;
+
+    if (kind == 0xB0 && data1 == 1 && mdwUsed)
+        modWheelCurve.add (time, data2 * controllerScale);
+    else if (kind == 0xE0 && ptbUsed)
+    {
+        const int bend = data2 * 128 + data1;
+        pitchBendCurve.add (time, (bend - 8192) * (bend > 8191 ? 1.0 / 8191.0 : 1.0 / 8192.0));
+    }
+    else if (kind == 0xA0 && aftUsed)
+        keyPressureCurve.add (time, data2 * controllerScale);
+}
+
+void EquasynAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int size = buffers.getSize();
+
+    // Transport: tempo and time signature for the bar phase.
+    double tempo = 120.0, ppqPosition = 0.0;
+    int numerator = 4, denominator = 4;
+    bool playing = false;
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+        {
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0)
+                tempo = *bpm;
+            if (const auto signature = position->getTimeSignature())
+            {
+                numerator = signature->numerator >= 1 ? signature->numerator : 4;
+                denominator = signature->denominator >= 1 ? signature->denominator : 4;
+            }
+            if (const auto ppq = position->getPpqPosition())
+                ppqPosition = *ppq;
+            playing = position->getIsPlaying() && ppqPosition > 0.0;
+        }
+
+    FilterByMidiChannelAndNoteLimits (midi);
+
+    // Starting or stopping the transport resets the controllers and lifts
+    // the pedal, after the block's own messages.
+    const bool transportChanged = playing != hostPlaying;
+    hostPlaying = playing;
+    const int lastEventTime = midi.isEmpty() ? 0 : midi.getLastEventTime();
+
+    const juce::ScopedLock scopedLock (*this);
+
+    for (const auto event : midi)
+        takeMessage (event.data, event.numBytes, event.samplePosition);
+    if (transportChanged)
+    {
+        static constexpr uint8_t resets[4][3] = {
+            { 0xE0, 0x00, 0x40 }, { 0xA0, 0x40, 0x00 }, { 0xB0, 0x01, 0x00 }, { 0xB0, 0x40, 0x00 }
+        };
+        for (const auto& message : resets)
+            takeMessage (message, 3, lastEventTime);
+    }
+    midi.clear();
+
+    if (numSamples <= 0)
+    {
+        // Nothing to render, but no record may be lost: a lost note-off
+        // would leave the voice sounding.
+        const bool monophonic = rendersMonophonic (0);
+        for (size_t k = 0; k < voiceEvents.size(); ++k)
+            applyRecord (0, k, monophonic);
+        voiceEvents.clear();
+        return;
+    }
+
+    previousInternalBlockLength = internalBlockLength;
+    internalBlockLength = toInternalSamples (hostRate, numSamples);
+
+    if (ptbUsed)
+        pitchBendCurve.fill (buffers.pitchBend, size);
+    if (mdwUsed)
+        modWheelCurve.fill (buffers.modWheel, size);
+    if (aftUsed)
+        keyPressureCurve.fill (buffers.keyPressure, size);
+
+    const bool halfRate = hostRate >= 176000.0;
+    if (halfRate && halfRateCarryPhase == 0 && (numSamples % 2) != 0)
+        ++internalBlockLength;
+
+    const int length = internalBlockLength;
+    const int previous = std::clamp (previousInternalBlockLength - 1, 0, size - 1);
+    const double dt = samplePeriod;
+
+    double* runningTime = buffers.runningTime;
+    runningTime[0] = runningTime[previous] + dt;
+    for (int i = 1; i < length; ++i)
+        runningTime[i] = runningTime[i - 1] + dt;
+
+    // The bar phase: one cycle per bar, locked to the host's position while it plays.
+    const double step = tempo * denominator * dt / (numerator * 240.0);
+    double* barPhase = buffers.barPhase;
+    barPhase[0] = wrapBarPhase (playing ? ppqPosition * denominator / (numerator * 4.0) : barPhase[previous] + step);
+    for (int i = 1; i < length; ++i)
+        barPhase[i] = wrapBarPhase (barPhase[i - 1] + step);
+
+    processReplacing (renderSlotSelector);
+
+    writeOutput (buffer, numSamples);
+
+    for (auto* curve : { &pitchBendCurve, &modWheelCurve, &keyPressureCurve })
+        curve->carryLast();
+
+    // A slider moved while the block ran: its buffer takes the new value throughout.
+    for (double* slider : buffers.sliders)
+        if (slider[size - 1] != slider[0])
+            std::fill (slider, slider + size, slider[size - 1]);
+}
+
+void EquasynAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    if (buffer.getNumChannels() <= 0)
+        return;
+
+    float* out = buffer.getWritePointer (0);
+    if (! InternalAudioIsEnabled())
+        juce::FloatVectorOperations::clear (out, numSamples);
+    else
+    {
+        const int length = internalBlockLength;
+        double* mix = buffers.mix;
+        const double* voice = buffers.voiceOutput;
+        for (int i = 0; i < length; ++i)
+            mix[i] = std::clamp (voice[i], -1.0, 1.0) * volume;
+
+        if (hostRate < 88000.0)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = static_cast<float> ((mix[2 * i] + mix[2 * i + 1]) * 0.5);
+        }
+        else if (hostRate < 176000.0)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = static_cast<float> (mix[i]);
+        }
+        else
+        {
+            // Each internal sample twice; a sample that does not fit is carried
+            // into the next block's first output sample.
+            int o = 0;
+            if (halfRateCarryPhase == 1)
+                out[o++] = halfRateCarrySample;
+            for (int i = 0; i < length && o < numSamples; ++i)
+            {
+                const auto value = static_cast<float> (mix[i]);
+                out[o++] = value;
+                if (o < numSamples)
+                    out[o++] = value;
+            }
+            if ((numSamples % 2) != 0)
+                halfRateCarryPhase ^= 1;
+            if (halfRateCarryPhase == 1)
+                halfRateCarrySample = static_cast<float> (mix[length - 1]);
+        }
+    }
+
+    for (int channel = 1; channel < std::min (2, buffer.getNumChannels()); ++channel)
+        buffer.copyFrom (channel, 0, buffer, 0, 0, numSamples);
+}
+
+//==============================================================================
+void EquasynAudioProcessor::processReplacingExecuteMono (int first, int end)
+{
+    const voiceState& voice = currentVoice;
+    auto& b = buffers;
+
+    if (voice.state == voiceState::Idle)
+    {
+        std::fill (b.voiceOutput + first, b.voiceOutput + end, 0.0);
+        return;
+    }
+
+    const int previous = first > 0 ? first - 1 : std::clamp (previousInternalBlockLength - 1, 0, b.getSize() - 1);
+
+    double* frequency = b.frequency;
+    if (voice.glide != 0 && portamento > 0.0)
+    {
+        // Linear in Hz until the target is reached or passed.
+        const double target = voice.frequency;
+        const double glideStep = voice.glideStep;
+        double f = frequency[previous];
+        bool reached = false;
+        for (int i = first; i < end; ++i)
+        {
+            if (! reached)
+            {
+                f += glideStep;
+                if (glideStep >= 0.0 ? f >= target : f <= target)
+                {
+                    f = target;
+                    reached = true;
+                }
+            }
+            frequency[i] = f;
+        }
+    }
+    else
+        std::fill (frequency + first, frequency + end, voice.frequency);
+    std::fill (b.keyPosition + first, b.keyPosition + end, voice.keyPosition);
+
+    const bool released = voice.state == voiceState::Released;
+    bool noRestart = false;
+    if (released)
+    {
+        runTimeBase (b.releaseTime, monoReleaseRestart, samplePeriod, first, end, previous);
+        runTimeBase (b.voiceTimeMono, noRestart, samplePeriod, first, end, previous);
+        runTimeBase (b.noteTimeMono, noRestart, samplePeriod, first, end, previous);
+    }
+    else
+    {
+        runTimeBase (b.voiceTimeMono, voiceStartRestart, samplePeriod, first, end, previous);
+        runTimeBase (b.noteTimeMono, noteOnRestart, samplePeriod, first, end, previous);
+    }
+
+    evaluateEnvelopes (released, b.voiceTimeMono, b.noteTimeMono, first, end, previous);
+    calculateModulesAndEvaluate (renderSlotSelector, first, end);
+}
+
+void EquasynAudioProcessor::processReplacingExecute (int slot, int first, int end)
+{
+    const voiceState& voice = currentVoice;
+    auto& b = buffers;
+
+    if (voice.state == voiceState::Idle)
+    {
+        std::fill (b.voiceOutput + first, b.voiceOutput + end, 0.0);
+        return;
+    }
+
+    const int previous = first > 0 ? first - 1 : std::clamp (previousInternalBlockLength - 1, 0, b.getSize() - 1);
+
+    std::fill (b.frequency + first, b.frequency + end, voice.frequency);
+    std::fill (b.keyPosition + first, b.keyPosition + end, voice.keyPosition);
+
+    const bool released = voice.state == voiceState::Released;
+    bool noRestart = false;
+    if (released)
+    {
+        runTimeBase (b.releaseTime, polyReleaseRestart, samplePeriod, first, end, previous);
+        runTimeBase (b.noteTimePoly, noRestart, samplePeriod, first, end, previous);
+    }
+    else
+        runTimeBase (b.noteTimePoly, attackRestart, samplePeriod, first, end, previous);
+
+    evaluateEnvelopes (released, b.noteTimePoly, b.noteTimePoly, first, end, previous);
+    calculateModulesAndEvaluate (slot, first, end);
+}
+
+void EquasynAudioProcessor::evaluateEnvelopes (bool released, const double* voiceTime, const double* noteTime,
+                                               int first, int end, int previous)
+{
+    const CFuncDrawer* envelopes[numIndexed];
+    const CFuncDrawer* releases[numIndexed];
+    for (int n = 0; n < numIndexed; ++n)
+    {
+        envelopes[n] = envelopeCurves[n].get();
+        releases[n] = releaseCurves[n].get();
+    }
+
+    EnvelopeEvaluator::Slots slots;
+    slots.envelopes = envelopes;
+    slots.releases = releases;
+    slots.outputs = buffers.envelopes;
+    slots.levels = envelopeLevels;
+    slots.catchUp = envelopeCatchUp;
+    EnvelopeEvaluator::evaluateSegment (slots, released, buffers.releaseTime, voiceTime, noteTime, first, end,
+                                        previous);
+}
+
+//==============================================================================
+const juce::String EquasynAudioProcessor::getParameterName (int index)
+{
+    if (index == 0)
+        return "volume";
+    if (index == 1)
+        return "portamento";
+    if (index >= 2 && index < numParameters)
+        return "X" + juce::String (index - 1);
+    return {};
+}
+
+float EquasynAudioProcessor::getParameter (int index)
+{
+    if (index == 0)
+        return static_cast<float> (volume);
+    if (index == 1)
+        return static_cast<float> (portamento);
+    if (index >= 2 && index < numParameters)
+        return static_cast<float> (sliderValues[index - 2]);
+    return 0.0f;
+}
+
+const juce::String EquasynAudioProcessor::getParameterText (int index)
+{
+    return juce::String (getParameter (index));
+}
+
+void EquasynAudioProcessor::setParameter (int index, float value)
+{
+    if (index == 0)
+        volume = value;
+    else if (index == 1)
+        portamento = value;
+    else if (index >= 2 && index < numParameters)
+    {
+        double& slider = sliderValues[index - 2];
+        if (slider == static_cast<double> (value))
+            return;
+        slider = value;
+        if (double* buffer = buffers.sliders[index - 2])
+            std::fill (buffer, buffer + buffers.getSize(), slider);
+    }
+}
