@@ -1,0 +1,199 @@
+#include "FondlineAudioProcessor.h"
+
+#include "BassPitch.h"
+#include "readAndWriteDataChunk.h"
+
+#include <algorithm>
+
+FondlineAudioProcessor::FondlineAudioProcessor (bool, bool, const juce::String& patchName, int initialTone,
+                                                int initialOctaveTranspose, int initialLowestNote,
+                                                AllNoteRemoverExternal* remover, bool initialDoNotRelease)
+    : BassLineEngine (static_cast<ZawMidiInput&> (*this))
+{
+    octaveTranspose = initialOctaveTranspose;
+    lowestNote = initialLowestNote;
+    allNoteRemover = remover;
+    tone = initialTone;
+    doNotRelease = initialDoNotRelease;
+    pendingChanges = 0;
+    allNotesOffPending = false;
+    audioPrepared = false;
+
+    if (initialTone == 0)
+        load (patchName.isEmpty() ? juce::String (defaultPatchName) : patchName);
+
+    lastBassNote = -1;
+}
+
+FondlineAudioProcessor::~FondlineAudioProcessor() = default;
+
+//==============================================================================
+void FondlineAudioProcessor::byPassMidiMessage (const uint8_t* data, int numBytes, int time)
+{
+    if (tone != 0)
+        midiOutput.addEvent (data, numBytes, time);
+}
+
+void FondlineAudioProcessor::releaseSustainedNotes (int time)
+{
+    selectOnPedalRelease (time);
+}
+
+void FondlineAudioProcessor::insertNote (int note, int velocity, int time)
+{
+    insertNoteWithOctaveTranspose (note, velocity, time, octaveFor (note));
+}
+
+void FondlineAudioProcessor::insertNoteWithOctaveTranspose (int note, int velocity, int time, int octave)
+{
+    selectOnInsert (note, velocity, time, octave);
+}
+
+void FondlineAudioProcessor::removeNote (int note, int time)
+{
+    // Note times count internal samples, so the legato window does too.
+    selectOnRemove (note, time, getInternalRate());
+}
+
+//==============================================================================
+void FondlineAudioProcessor::load (const juce::String& name)
+{
+    const juce::ScopedValueSetter<bool> loading (loadingPatch, true);
+    EquasynAudioProcessor::load (name);
+}
+
+void FondlineAudioProcessor::load (bool factory, int index)
+{
+    const juce::ScopedValueSetter<bool> loading (loadingPatch, true);
+    EquasynAudioProcessor::load (factory, index);
+}
+
+void FondlineAudioProcessor::setParameterAndNotifyingHostIfItHasToBe (int index, float value)
+{
+    if (index == 0)
+        volume = value;
+    else if (index == 1)
+        portamento = value;
+    else if (index >= 2 && index < numParameters)
+    {
+        double& slider = sliderValues[index - 2];
+        slider = value;
+        if (double* samples = buffers.sliders[index - 2])
+            std::fill (samples, samples + buffers.getSize(), slider);
+    }
+}
+
+//==============================================================================
+void FondlineAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    EquasynAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+    audioPrepared = true;
+}
+
+void FondlineAudioProcessor::releaseResources()
+{
+    EquasynAudioProcessor::releaseResources();
+    audioPrepared = false;
+}
+
+void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    addPendingNoteOffBurst (midiMessages);
+
+    const int blockTone = tone;
+
+    if (blockTone == 0)
+    {
+        // The synthesizer dispatches the MIDI on its internal clock under its
+        // lock, plays the queued records and sets the internal block length.
+        EquasynAudioProcessor::processBlock (buffer, midiMessages);
+        agePressedNotes (internalBlockLength);
+    }
+    else
+    {
+        processBassMidi (midiMessages, getEventClock());
+        agePressedNotes (toInternalSamples (getHostRate(), buffer.getNumSamples()));
+
+        if (blockTone == 1)
+        {
+            for (const auto event : midiOutput)
+                if (event.samplePosition >= 0)
+                    midiMessages.addEvent (event.data, event.numBytes, event.samplePosition);
+        }
+        else
+            renderExternalInstrument (buffer);
+    }
+
+    applyPendingChanges();
+}
+
+void FondlineAudioProcessor::processBassMidi (juce::MidiBuffer& midiMessages, EventClock clock)
+{
+    midiOutput.clear();
+
+    // Held like the synthesizer's own block, so a patch loaded meanwhile never
+    // sees half-processed notes.
+    const juce::ScopedLock scopedLock (*this);
+
+    FilterByMidiChannelAndNoteLimits (midiMessages);
+
+    for (const auto event : midiMessages)
+        processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (
+            event.data, event.numBytes, clock.toEvent (event.samplePosition), event.samplePosition);
+
+    midiMessages.clear();
+    generateBassMidi (clock);
+}
+
+void FondlineAudioProcessor::renderExternalInstrument (juce::AudioBuffer<float>&)
+{
+    // No instrument is hosted: the bass line stays in midiOutput and the
+    // audio buffer is left as it was handed in.
+}
+
+//==============================================================================
+void FondlineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    writeDataChunkWithTextEdit (destData, "PGNM", programName);
+    writeFloatChunk (destData, "VOLU", static_cast<float> (volume));
+    writeIntChunk (destData, "OCTA", octaveTranspose);
+    writeIntChunk (destData, "LOWN", lowestNote);
+    writeIntChunk (destData, "MIDI", tone);
+    writeIntChunk (destData, "DNRL", doNotRelease ? 1 : 0);
+}
+
+void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // The synthesizer hands a patch's stream to this same entry point.
+    if (loadingPatch)
+    {
+        EquasynAudioProcessor::setStateInformation (data, sizeInBytes);
+        return;
+    }
+
+    ChunkReader reader (data, data != nullptr && sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0);
+
+    juce::String name;
+    reader.readText ("PGNM", name);
+    load (name);
+
+    float number = 0.0f;
+    if (reader.readFloat ("VOLU", number))
+        volume = number;
+
+    // A value the editor cannot show is treated as absent: it would make the
+    // octave search run away or the bass line leave the keyboard.
+    int32_t value = 0;
+    if (reader.readInt ("OCTA", value) && value >= BassPitch::minOctaveTranspose
+        && value <= BassPitch::maxOctaveTranspose)
+        octaveTranspose = value;
+
+    if (reader.readInt ("LOWN", value) && value >= BassPitch::minLowestNote && value <= BassPitch::maxLowestNote)
+        lowestNote = value;
+
+    if (reader.readInt ("MIDI", value) && value >= 0 && value <= 2)
+        tone = value;
+
+    if (reader.readInt ("DNRL", value))
+        doNotRelease = value != 0;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "BassLineEngine.h"
+#include "EventClock.h"
+
+#include "synth/EquasynAudioProcessor.h"
+
+/** The standalone's bass processor: the bass-line rule on top of the formula
+    synthesizer, with a choice of tone that decides what plays the bass line.
+
+    Tone 0 plays it through the synthesizer itself; tone 1 (MIDI output) and
+    tone 2 (a hosted instrument) turn it into bass note-ons and note-offs on
+    channel 1 in midiOutput, timed at device positions. Every note time it
+    keeps (voice records, press times) counts samples of the synthesizer's
+    internal clock. Settings change through the engine's pending-change
+    protocol, so the old bass is always ended with the old settings.
+
+    Tone 2 runs today like tone 1 without audio: the instrument it would feed
+    is hosted elsewhere and plugs into renderExternalInstrument().
+*/
+class FondlineAudioProcessor : public EquasynAudioProcessor, public BassLineEngine
+{
+public:
+    /** The two leading flags have no effect. With tone 0 the patch of that
+        name is loaded ("Heavy Bass Guitar" when the name is empty); the other
+        tones load nothing. */
+    FondlineAudioProcessor (bool, bool, const juce::String& patchName, int tone, int octaveTranspose, int lowestNote,
+                            AllNoteRemoverExternal* remover, bool doNotRelease);
+    ~FondlineAudioProcessor() override;
+
+    static constexpr const char* defaultPatchName = "Heavy Bass Guitar";
+
+    //==============================================================================
+    // Note operations, forwarded to the bass-line rule.
+
+    void byPassMidiMessage (const uint8_t* data, int numBytes, int time) override;
+    void releaseSustainedNotes (int time) override;
+    void insertNote (int note, int velocity, int time) override;
+    void insertNoteWithOctaveTranspose (int note, int velocity, int time, int octave) override;
+    void removeNote (int note, int time) override;
+
+    /** The synthesizer sounds only in tone 0; in the other tones it still
+        consumes nothing, and its records become MIDI instead. */
+    bool InternalAudioIsEnabled() override { return tone == 0; }
+    bool IsExternalPluginSelected() const noexcept { return tone == 2; }
+
+    /** How device positions map onto the internal clock at the prepared rate. */
+    EventClock getEventClock() const noexcept { return EventClock::forSynthesizerAt (getHostRate()); }
+
+    //==============================================================================
+    // Patches
+
+    /** Loads a patch as the synthesizer does; the processor's own state reader
+        never sees the patch's stream. */
+    void load (const juce::String& name);
+    void load (bool factory, int index);
+
+    /** Parameter 0 volume, 1 portamento, 2..10 sliders X1..X9 (the slider's
+        buffer follows at once); no host notification. */
+    void setParameterAndNotifyingHostIfItHasToBe (int index, float value) override;
+
+    //==============================================================================
+    // juce::AudioProcessor
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using EquasynAudioProcessor::processBlock;
+
+    /** PGNM, VOLU, OCTA, LOWN, MIDI, DNRL. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** Loads the named patch (also when the block names none), then takes
+        the settings the block holds; an absent setting keeps its value. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    int getNumParameters() override { return 0; }
+    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+
+private:
+    void processBassMidi (juce::MidiBuffer& midiMessages, EventClock clock);
+    void renderExternalInstrument (juce::AudioBuffer<float>& buffer);
+
+    /** Set while a patch's own stream is being loaded through the
+        synthesizer's state reader. */
+    bool loadingPatch = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineAudioProcessor)
+};

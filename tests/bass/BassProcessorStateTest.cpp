@@ -1,0 +1,95 @@
+#include "engine/FondlineAudioProcessorWithEditor.h"
+#include "engine/readAndWriteDataChunk.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock stateOf (FondlineAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void restore (FondlineAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+} // namespace
+
+TEST (BassProcessorState, RoundTripCarriesPatchVolumeAndSettingsInThisOrder)
+{
+    FondlineAudioProcessor saved (true, true, "Violin", 0, 3, 45, nullptr, true);
+    saved.setParameterAndNotifyingHostIfItHasToBe (0, 0.5f);
+    const auto block = stateOf (saved);
+
+    ChunkReader reader (block.getData(), block.getSize());
+    juce::String name;
+    float volume = 0.0f;
+    int32_t octave = 0, lowest = 0, tone = -1, doNotRelease = 0;
+    EXPECT_TRUE (reader.readText ("PGNM", name));
+    EXPECT_TRUE (reader.readFloat ("VOLU", volume));
+    EXPECT_TRUE (reader.readInt ("OCTA", octave));
+    EXPECT_TRUE (reader.readInt ("LOWN", lowest));
+    EXPECT_TRUE (reader.readInt ("MIDI", tone));
+    EXPECT_TRUE (reader.readInt ("DNRL", doNotRelease));
+    EXPECT_EQ (reader.remaining(), 0u);
+    EXPECT_EQ (name, "Violin");
+    EXPECT_EQ (volume, 0.5f);
+    EXPECT_EQ (octave, 3);
+    EXPECT_EQ (lowest, 45);
+    EXPECT_EQ (tone, 0);
+    EXPECT_EQ (doNotRelease, 1);
+
+    FondlineAudioProcessor restored (true, true, {}, 1, 0, 40, nullptr, false);
+    restore (restored, block);
+    EXPECT_EQ (restored.programName, "Violin");
+    EXPECT_EQ (restored.volume, 0.5) << "the block's volume wins over the patch's";
+    EXPECT_EQ (restored.octaveTranspose, 3);
+    EXPECT_EQ (restored.lowestNote, 45);
+    EXPECT_EQ (restored.tone, 0);
+    EXPECT_TRUE (restored.doNotRelease);
+    EXPECT_EQ (stateOf (restored), block);
+}
+
+TEST (BassProcessorState, ABlockWithoutPatchNameKeepsThePatchAndAbsentSettingsKeepTheirValues)
+{
+    FondlineAudioProcessor processor (true, true, {}, 0, 1, 42, nullptr, true);
+    processor.setParameterAndNotifyingHostIfItHasToBe (0, 0.75f);
+
+    juce::MemoryBlock block;
+    writeIntChunk (block, "OCTA", 2);
+    writeIntChunk (block, "MIDI", 1);
+    restore (processor, block);
+
+    EXPECT_EQ (processor.programName, "Heavy Bass Guitar") << "the empty name matches no patch";
+    EXPECT_EQ (processor.octaveTranspose, 2);
+    EXPECT_EQ (processor.tone, 1);
+    EXPECT_EQ (processor.volume, 0.75);
+    EXPECT_EQ (processor.lowestNote, 42);
+    EXPECT_TRUE (processor.doNotRelease);
+
+    juce::MemoryBlock outOfRange;
+    writeIntChunk (outOfRange, "OCTA", 9);
+    writeIntChunk (outOfRange, "LOWN", 99);
+    writeIntChunk (outOfRange, "MIDI", 7);
+    restore (processor, outOfRange);
+    EXPECT_EQ (processor.octaveTranspose, 2);
+    EXPECT_EQ (processor.lowestNote, 42);
+    EXPECT_EQ (processor.tone, 1);
+}
+
+TEST (BassProcessorState, PatchesLoadedThroughTheSynthesizerAreNotReadAsProcessorState)
+{
+    FondlineAudioProcessor processor (true, true, {}, 0, 1, 42, nullptr, false);
+
+    static_cast<EquasynAudioProcessor&> (processor).load ("Violin");
+    EXPECT_EQ (processor.programName, "Violin");
+    processor.load (true, 65);
+    EXPECT_EQ (processor.programName, "Heavy Bass Guitar");
+
+    EXPECT_EQ (processor.octaveTranspose, 1);
+    EXPECT_EQ (processor.lowestNote, 42);
+    EXPECT_EQ (processor.tone, 0);
+}

@@ -1,0 +1,192 @@
+#include "BassProcessorHarness.h"
+
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+using namespace MidiEvents;
+
+TEST (BassProcessor, NotesAreTimedOnTheInternalClockAndTheBassLandsAtDevicePositions)
+{
+    struct Case
+    {
+        double rate;
+        int position;      ///< device position of the key and of a controller
+        int internalTime;  ///< the key's time on the synthesizer's clock
+        int agedPressTime; ///< its press time after the block: less one internal block
+        Lines output;
+    };
+    const Case cases[] = {
+        { 44100.0, 100, 200, 200 - 1024, { "cc 7 64 @100", "on 48 100 @100" } },
+        { 96000.0, 100, 100, 100 - 512, { "cc 7 64 @100", "on 48 100 @100" } },
+        { 192000.0, 101, 50, 50 - 256, { "on 48 100 @100", "cc 7 64 @101" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        BassProcessorHarness bass (1, c.rate);
+        EXPECT_EQ (bass.block ({ { c.position, controller (7, 64) }, { c.position, noteOn (60, 100) } }), c.output)
+            << c.rate;
+        EXPECT_EQ (bass.processor.currentVoice.time, c.internalTime) << c.rate;
+        ASSERT_EQ (bass.processor.pressedNotes.size(), 1u);
+        EXPECT_EQ (bass.processor.pressedNotes.front().pressTime, c.agedPressTime) << c.rate;
+    }
+}
+
+TEST (BassProcessor, ConstructionLoadsTheBuiltInToneOnlyForToneZero)
+{
+    struct Case
+    {
+        int tone;
+        const char* name;
+        const char* loaded;
+    };
+    const Case cases[] = {
+        { 0, "", "Heavy Bass Guitar" }, { 0, "Violin", "Violin" }, { 1, "", "" }, { 1, "Violin", "" }, { 2, "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        FondlineAudioProcessorWithEditor processor (true, true, c.name, c.tone, 2, 45, nullptr, true);
+        EXPECT_EQ (processor.programName, c.loaded) << c.tone << " " << c.name;
+        EXPECT_EQ (processor.InternalAudioIsEnabled(), c.tone == 0);
+        EXPECT_EQ (processor.IsExternalPluginSelected(), c.tone == 2);
+        EXPECT_EQ (processor.octaveTranspose, 2);
+        EXPECT_EQ (processor.lowestNote, 45);
+        EXPECT_TRUE (processor.doNotRelease);
+        EXPECT_EQ (processor.lastBassNote, -1);
+        EXPECT_FALSE (processor.hasEditor());
+        EXPECT_EQ (processor.getNumParameters(), 0);
+    }
+}
+
+TEST (BassProcessor, SettingsChangeEndsTheOldBassThenAppliesAtTheEndOfTheBlockInToneOne)
+{
+    BassProcessorHarness bass (1);
+    EXPECT_EQ (bass.block ({ { 10, noteOn (60, 100) } }), (Lines { "on 48 100 @10" }));
+
+    bass.processor.requestOctaveTranspose (1);
+    EXPECT_EQ (bass.processor.octaveTranspose, 0) << "audio runs: the block applies it";
+
+    EXPECT_EQ (bass.block(), (Lines { "off 48 @0" })) << "the old bass ends with the old octave";
+    EXPECT_EQ (bass.processor.octaveTranspose, 1);
+    EXPECT_EQ (bass.block ({ { 5, noteOn (60, 90) } }), (Lines { "on 36 90 @5" }));
+
+    // A tone change: the last MIDI block ends the bass, then the synthesizer plays.
+    bass.processor.requestTone (0);
+    EXPECT_EQ (bass.block(), (Lines { "off 36 @0" }));
+    EXPECT_EQ (bass.processor.tone, 0);
+}
+
+TEST (BassProcessor, SettingsChangeReleasesTheSoundingVoiceThenAppliesInToneZero)
+{
+    BassProcessorHarness bass (0);
+    EXPECT_TRUE (bass.block ({ { 0, noteOn (60, 100) } }).empty()) << "tone 0 returns no MIDI";
+    EXPECT_GT (bass.peak(), 0.01f);
+    EXPECT_EQ (bass.processor.currentVoice.state, voiceState::On);
+    EXPECT_FLOAT_EQ (static_cast<float> (bass.processor.currentVoice.frequency), bass.processor.noteFrequency[60]);
+
+    bass.processor.requestOctaveTranspose (1);
+    bass.block();
+    EXPECT_EQ (bass.processor.currentVoice.state, voiceState::Released);
+    EXPECT_TRUE (bass.processor.pressedNotes.empty());
+    EXPECT_EQ (bass.processor.octaveTranspose, 1);
+
+    bass.block ({ { 0, noteOn (60, 100) } });
+    EXPECT_FLOAT_EQ (static_cast<float> (bass.processor.currentVoice.frequency),
+                     bass.processor.noteFrequency[60] / 2.0f);
+}
+
+TEST (BassProcessor, WithoutAudioASettingsChangeAppliesAtOnceAndSilencesTheOwner)
+{
+    struct Remover : FondlineAudioProcessor::AllNoteRemoverExternal
+    {
+        int calls = 0;
+        void AllNoteRemoverExecute() override { ++calls; }
+    } remover;
+
+    FondlineAudioProcessor processor (true, true, {}, 1, 0, 40, &remover, false);
+    processor.prepareToPlay (44100.0, 512);
+    processor.releaseResources();
+
+    processor.requestLowestNote (3);
+    EXPECT_EQ (processor.lowestNote, 38);
+    EXPECT_EQ (remover.calls, 1);
+    EXPECT_TRUE (processor.allNotesOffPending) << "the next block still ends every note";
+}
+
+TEST (BassProcessor, ToneOneAndTwoLeaveTheAudioAsHandedIn)
+{
+    struct Case
+    {
+        int tone;
+        Lines output;
+    };
+    const Case cases[] = { { 1, { "on 48 100 @10" } }, { 2, {} } };
+
+    for (const auto& c : cases)
+    {
+        BassProcessorHarness bass (c.tone);
+        bass.midi.addEvent (noteOn (60, 100), 10);
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (bass.audio.getWritePointer (channel), 0.5f, bass.blockSize);
+
+        bass.processor.processBlock (bass.audio, bass.midi);
+        EXPECT_EQ (describe (bass.midi), c.output) << c.tone;
+        EXPECT_EQ (describe (bass.processor.midiOutput), (Lines { "on 48 100 @10" })) << c.tone;
+        EXPECT_EQ (bass.audio.findMinMax (0, 0, bass.blockSize), juce::Range<float> (0.5f, 0.5f)) << c.tone;
+        EXPECT_EQ (bass.audio.findMinMax (1, 0, bass.blockSize), juce::Range<float> (0.5f, 0.5f)) << c.tone;
+    }
+}
+
+TEST (BassProcessor, ParametersReachTheSynthesizerWithoutTheHost)
+{
+    BassProcessorHarness bass (0);
+    bass.processor.setParameterAndNotifyingHostIfItHasToBe (0, 0.25f);
+    bass.processor.setParameterAndNotifyingHostIfItHasToBe (1, 0.5f);
+    bass.processor.setParameterAndNotifyingHostIfItHasToBe (4, 0.75f);
+
+    EXPECT_EQ (bass.processor.volume, 0.25);
+    EXPECT_EQ (bass.processor.portamento, 0.5);
+    EXPECT_EQ (bass.processor.sliderValues[2], 0.75);
+    const double* x3 = bass.processor.buffers.sliders[2];
+    ASSERT_NE (x3, nullptr);
+    for (int i = 0; i < bass.processor.buffers.getSize(); ++i)
+        ASSERT_EQ (x3[i], 0.75) << "the formulas hear it from the next block on";
+}
+
+TEST (BassProcessor, SteadyStateProcessBlockDoesNotAllocate)
+{
+    for (const int tone : { 0, 1 })
+    {
+        BassProcessorHarness bass (tone);
+
+        // A block of heavy playing: all keys down with the pedal, pass-through
+        // messages, then everything released; and a settings change.
+        auto heavyBlock = [&] (bool warmUp)
+        {
+            auto& midi = bass.midi;
+            midi.clear();
+            for (int note = 0; note < 128; ++note)
+                midi.addEvent (noteOn (127 - note, 1 + note % 127, 1 + note % 16), note);
+            midi.addEvent (pedal (true), 130);
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, 100), 131);
+            midi.addEvent (controller (7, 64), 132);
+            for (int note = 0; note < 128; ++note)
+                midi.addEvent (noteOff (note), 200 + note);
+            midi.addEvent (pedal (false), 400);
+            bass.processor.requestOctaveTranspose (warmUp ? 0 : 1);
+
+            AllocationCounter counter;
+            bass.processor.processBlock (bass.audio, midi);
+            if (! warmUp)
+            {
+                EXPECT_EQ (counter.count(), 0u) << "tone " << tone;
+            }
+        };
+
+        heavyBlock (true);
+        for (int i = 0; i < 5; ++i)
+            heavyBlock (false);
+    }
+}
