@@ -1,6 +1,7 @@
 #include "PatchCommand.h"
 
 #include "CommandLine.h"
+#include "PatchRenderCommand.h"
 #include "PatchSource.h"
 
 #include "synth/EquasynAudioProcessor.h"
@@ -13,10 +14,13 @@ namespace
 const char* const usage = "usage: fondline-cli patch list\n"
                           "       fondline-cli patch dump PATCH\n"
                           "       fondline-cli patch build SOURCE.txt -o OUT.eqs\n"
+                          "       fondline-cli patch render PATCH -o OUT.wav [options]\n"
                           "\n"
                           "list   one line per patch: factory or user, index, category, name (tab-separated)\n"
                           "dump   the patch's chunks in stored order, in the patch text form\n"
                           "build  writes the binary patch of a patch text file\n"
+                          "render plays one key through the bass processor with the patch as its tone, writes a WAV\n"
+                          "       file (fondline-cli patch render --help lists its options)\n"
                           "\n"
                           "PATCH is a patch name, factory:N, user:N, or the path of a .eqs file or a patch text file.\n"
                           "\n"
@@ -96,6 +100,9 @@ int build (const juce::String& sourceArgument, const juce::String& targetArgumen
 
 int runPatchCommand (const juce::StringArray& args)
 {
+    if (args[0] == "render")
+        return runPatchRenderCommand (juce::StringArray (args.begin() + 1, args.size() - 1));
+
     CommandLine line (args, { { "--help", false }, { "-o", true } });
 
     if (line.has ("--help"))
@@ -111,7 +118,7 @@ int runPatchCommand (const juce::StringArray& args)
     if (! line.failed())
     {
         if (expected == 0)
-            line.fail (action.isEmpty() ? "missing list, dump or build" : "unknown action " + action);
+            line.fail (action.isEmpty() ? "missing list, dump, build or render" : "unknown action " + action);
         else if (positionals.size() < expected)
             line.fail (action == "dump" ? "missing PATCH" : "missing SOURCE.txt");
         else if (positionals.size() > expected)

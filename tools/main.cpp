@@ -21,6 +21,8 @@ const char* const usage = "usage: fondline-cli SUBCOMMAND [arguments]\n"
                           "  patch list             list the factory and user patches\n"
                           "  patch dump PATCH       print a patch in the patch text form\n"
                           "  patch build SRC -o OUT write the binary patch of a patch text file\n"
+                          "  patch render PATCH -o OUT.wav\n"
+                          "                         play one key through the bass processor, write a WAV file\n"
                           "\n"
                           "fondline-cli SUBCOMMAND --help shows the options of a subcommand.\n";
 

@@ -1,0 +1,65 @@
+#include "WavOutput.h"
+
+WavOutput::WavOutput (const juce::File& targetFile, double sampleRate, int numChannels)
+    : target (targetFile), temporary (targetFile)
+{
+    if (! target.getParentDirectory().isDirectory())
+    {
+        problem = "the folder does not exist";
+        return;
+    }
+
+    auto file = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    if (! file->openedOk())
+    {
+        problem = "cannot write the file";
+        return;
+    }
+
+    // The WAV writer stores 32-bit samples as IEEE floats.
+    juce::WavAudioFormat format;
+    writer.reset (format.createWriterFor (file.get(), sampleRate, static_cast<unsigned int> (numChannels), 32, {}, 0));
+    if (writer != nullptr)
+        stream = file.release(); // the writer owns it now
+    else
+        problem = "cannot write a WAV file at this rate";
+}
+
+WavOutput::~WavOutput() = default;
+
+bool WavOutput::write (const juce::AudioBuffer<float>& block, int numSamples)
+{
+    if (writer == nullptr)
+        return false;
+
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        peakLevel = std::max (peakLevel, block.getMagnitude (channel, 0, numSamples));
+
+    if (! writer->writeFromAudioSampleBuffer (block, 0, numSamples))
+    {
+        problem = "cannot write the file";
+        writer.reset();
+        stream = nullptr;
+        return false;
+    }
+
+    written += numSamples;
+    return true;
+}
+
+bool WavOutput::commit()
+{
+    if (writer == nullptr)
+        return false;
+
+    // The header with the final sizes, then everything onto the disk.
+    const bool flushed = writer->flush() && (stream->flush(), stream->getStatus().wasOk());
+    writer.reset();
+
+    if (! flushed || ! temporary.overwriteTargetFileWithTemporary())
+    {
+        problem = "cannot write the file";
+        return false;
+    }
+    return true;
+}

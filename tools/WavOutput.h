@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+/** A 32-bit float WAV file written block by block. The samples go into a
+    temporary file beside the target, which replaces the target only when the
+    run commits, so a failed run leaves no file, not even a partial one. Keeps
+    the peak level of everything written. */
+class WavOutput
+{
+public:
+    WavOutput (const juce::File& target, double sampleRate, int numChannels);
+    ~WavOutput();
+
+    /** False, with error() saying why, when the file cannot be created. */
+    bool openedOk() const noexcept { return writer != nullptr; }
+
+    /** Appends the first numSamples of every channel. */
+    bool write (const juce::AudioBuffer<float>& block, int numSamples);
+
+    /** Finishes the file and moves it onto the target. */
+    bool commit();
+
+    const juce::String& error() const noexcept { return problem; }
+    float peak() const noexcept { return peakLevel; }
+    int64_t samplesWritten() const noexcept { return written; }
+
+private:
+    juce::File target;
+    juce::TemporaryFile temporary;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream* stream = nullptr; ///< owned by the writer
+    juce::String problem;
+    float peakLevel = 0.0f;
+    int64_t written = 0;
+};
