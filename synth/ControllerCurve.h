@@ -30,7 +30,10 @@ public:
     /** Starts the next block: one entry at time 0 with the last value. */
     void carryLast() noexcept;
 
-    double lastValue() const noexcept { return count > 0 ? entries[static_cast<std::size_t> (count - 1)].value : carried; }
+    double lastValue() const noexcept
+    {
+        return count > 0 ? entries[static_cast<std::size_t> (count - 1)].value : carried;
+    }
 
 private:
     struct Entry

@@ -2,8 +2,8 @@
 // MIDI into voice records and controller curves, the running time and the
 // bar phase, the voice rendered segment by segment on the internal clock, and
 // the result brought to the host's rate. Also the parameters.
-#include "EquasynAudioProcessor.h"
 #include "EnvelopeEvaluator.h"
+#include "EquasynAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>

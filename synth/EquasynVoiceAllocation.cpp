@@ -16,8 +16,7 @@ double randomPercent() noexcept
 
 /** New random values for the listed rdm slots (0-based), then one draw that
     lands in glideStep. */
-template <size_t N>
-void drawRandomValues (voiceState& record, const int (&slots)[N]) noexcept
+template <size_t N> void drawRandomValues (voiceState& record, const int (&slots)[N]) noexcept
 {
     for (int slot : slots)
         record.randomValues[slot] = randomPercent();
@@ -158,8 +157,8 @@ void EquasynAudioProcessor::startGlide (size_t index)
     const int previous = record.time > 0 ? record.time - 1 : previousInternalBlockLength - 1;
     const double from = buffers.frequency[std::clamp (previous, 0, size - 1)];
 
-    record.glideStep = (record.frequency - from) * 100.0 * std::pow (10.0, -3.0 * portamento)
-                       / static_cast<double> (internalRate);
+    record.glideStep =
+        (record.frequency - from) * 100.0 * std::pow (10.0, -3.0 * portamento) / static_cast<double> (internalRate);
 
     for (size_t k = index + 1; k < voiceEvents.size(); ++k)
         voiceEvents[k].glideStep = record.glideStep;

@@ -10,11 +10,11 @@ namespace
 {
 constexpr double lowestCutoff = 40.0;
 constexpr double highestCutoff = 20000.0;
-constexpr double omegaSquaredPerHzSquared = 39.476089;   // 6.283 squared
-constexpr double dampingPerHz = 8.885503812390157;       // 6.283 x sqrt 2
-constexpr double firstSectionResonanceCap = 0.9;         // four-pole filter, first section
-constexpr double dampingFloorFactor = 0.0008;            // floor: c^2 >= 0.0008 a ...
-constexpr double dampingFloorEnergy = 0.01;              // ... while the filter carries energy
+constexpr double omegaSquaredPerHzSquared = 39.476089; // 6.283 squared
+constexpr double dampingPerHz = 8.885503812390157;     // 6.283 x sqrt 2
+constexpr double firstSectionResonanceCap = 0.9;       // four-pole filter, first section
+constexpr double dampingFloorFactor = 0.0008;          // floor: c^2 >= 0.0008 a ...
+constexpr double dampingFloorEnergy = 0.01;            // ... while the filter carries energy
 constexpr double releaseSeconds = 3.0;
 constexpr double outputGain = 0.05;
 
@@ -134,8 +134,7 @@ void EquasynAudioProcessor::evaluateFilterCoefficients (int first, int end)
 
     for (int i = first; i < end; ++i)
     {
-        const double fc = std::clamp (cutoff != nullptr ? cutoff[i] : 0.0, lowestCutoff,
-                                      highestCutoff);
+        const double fc = std::clamp (cutoff != nullptr ? cutoff[i] : 0.0, lowestCutoff, highestCutoff);
         const double r = std::clamp (resonance != nullptr ? resonance[i] : 0.0, 0.0, 1.0);
         b.filterOmegaSquared[i] = fc * fc * omegaSquaredPerHzSquared;
         b.filterDamping[i] = (1.0 - r) * fc * dampingPerHz;

@@ -1,0 +1,268 @@
+// The audio path: rate ranges and host-rate conversion, controller curves,
+// transport, the bar phase, parameters and sliders, and blocks a host
+// should not send but may.
+#include "SynthVoiceDriver.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A moving wave without filter, so that conversion errors show. */
+struct MovingVoice : SynthVoiceDriver
+{
+    MovingVoice (double rate, int hostBlock) : SynthVoiceDriver (rate, hostBlock)
+    {
+        setFormula (waveForm, "sin(VCO1)");
+        filterType = 4;
+        noteOn (57);
+    }
+};
+
+juce::MidiBuffer message (std::initializer_list<uint8_t> bytes, int time = 0)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (std::data (bytes), static_cast<int> (bytes.size()), time);
+    return midi;
+}
+
+class TestPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        info.setPpqPosition (ppq);
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { 3, 4 });
+        return info;
+    }
+
+    bool playing = false;
+    double ppq = 0.0;
+    double bpm = 90.0;
+};
+} // namespace
+
+TEST (Rendering, RateRanges)
+{
+    struct Case
+    {
+        double hostRate;
+        int hostBlock;
+        float internalRate;
+        int internalLength;
+    };
+    for (const auto& c : { Case { 44100.0, 512, 88200.0f, 1024 }, Case { 96000.0, 512, 96000.0f, 512 },
+                           Case { 192000.0, 101, 96000.0f, 51 } })
+    {
+        SCOPED_TRACE (c.hostRate);
+        MovingVoice synth (c.hostRate, c.hostBlock);
+        synth.block (c.hostBlock);
+        EXPECT_EQ (synth.getInternalRate(), c.internalRate);
+        EXPECT_EQ (synth.internalBlockLength, c.internalLength);
+        EXPECT_GT (SynthVoiceDriver::peak (synth.last), 0.01f);
+    }
+}
+
+TEST (Rendering, PairsAveragedBelow88k)
+{
+    MovingVoice synth (44100.0, 512);
+    synth.block (512);
+    synth.block (512);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (synth.last[static_cast<size_t> (i)],
+                   static_cast<float> ((synth.buffers.mix[2 * i] + synth.buffers.mix[2 * i + 1]) * 0.5))
+            << i;
+    EXPECT_EQ (synth.audio.getSample (1, 100), synth.audio.getSample (0, 100));
+}
+
+TEST (Rendering, HalfRateRepeatsEverySampleAcrossOddBlocks)
+{
+    MovingVoice synth (192000.0, 101);
+    std::vector<float> out;
+    for (int n : { 101, 101, 100, 101, 100, 100, 101 })
+    {
+        const auto& samples = synth.block (n);
+        out.insert (out.end(), samples.begin(), samples.end());
+    }
+    ASSERT_EQ (out.size() % 2, 0u);
+    for (size_t i = 0; i < out.size(); i += 2)
+        ASSERT_EQ (out[i], out[i + 1]) << i;
+    EXPECT_GT (SynthVoiceDriver::peak (out), 0.01f);
+}
+
+TEST (Rendering, PitchBendScaling)
+{
+    struct Case
+    {
+        uint8_t lsb, msb;
+        double value;
+    };
+    SynthVoiceDriver synth;
+    ASSERT_TRUE (synth.setFormula (synth.waveForm, "ptb"));
+    for (const auto& c : { Case { 0x00, 0x40, 0.0 }, Case { 0x7F, 0x7F, 1.0 }, Case { 0x00, 0x00, -1.0 } })
+    {
+        synth.midi = message ({ 0xE0, c.lsb, c.msb }, 10);
+        synth.block (512);
+        EXPECT_EQ (synth.buffers.pitchBend[20], c.value);
+        EXPECT_EQ (synth.buffers.pitchBend[1023], c.value);
+    }
+}
+
+TEST (Rendering, ControllerCurvesStepAtTheirTimesAndCarryOn)
+{
+    SynthVoiceDriver synth;
+    ASSERT_TRUE (synth.setFormula (synth.waveForm, "mdw + aft"));
+    synth.midi = message ({ 0xB0, 1, 127 }, 100);
+    synth.midi.addEvent (juce::MidiMessage::aftertouchChange (1, 60, 127), 200);
+    synth.block (512);
+    EXPECT_EQ (synth.buffers.modWheel[199], 0.0);
+    EXPECT_EQ (synth.buffers.modWheel[200], 1.0);
+    EXPECT_EQ (synth.buffers.keyPressure[399], 0.0);
+    EXPECT_EQ (synth.buffers.keyPressure[400], 1.0);
+
+    synth.block (512);
+    EXPECT_EQ (synth.buffers.modWheel[0], 1.0);
+    EXPECT_EQ (synth.buffers.keyPressure[1023], 1.0);
+}
+
+TEST (Rendering, TransportChangesResetControllersOncePerChange)
+{
+    SynthVoiceDriver synth;
+    ASSERT_TRUE (synth.setFormula (synth.waveForm, "ptb * mdw"));
+    TestPlayHead head;
+    synth.setPlayHead (&head);
+
+    synth.midi = message ({ 0xE0, 0x7F, 0x7F });
+    synth.midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
+    synth.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    synth.block (512);
+    EXPECT_EQ (synth.buffers.pitchBend[1023], 1.0);
+    EXPECT_TRUE (synth.sustainPedalDown);
+
+    head.playing = true;
+    head.ppq = 4.0;
+    synth.midi = message ({ 0xB0, 7, 100 }, 300); // the resets land after the block's last message
+    synth.block (512);
+    EXPECT_EQ (synth.buffers.pitchBend[599], 1.0);
+    EXPECT_EQ (synth.buffers.pitchBend[600], 0.0);
+    EXPECT_EQ (synth.buffers.modWheel[600], 0.0);
+    EXPECT_FALSE (synth.sustainPedalDown);
+
+    synth.midi = message ({ 0xE0, 0x7F, 0x7F });
+    synth.block (512); // still playing: no reset
+    EXPECT_EQ (synth.buffers.pitchBend[1023], 1.0);
+
+    // While playing the bar phase follows the host: ppq 4 in 3/4 is 1/3 bar past a bar line.
+    EXPECT_NEAR (synth.buffers.barPhase[0], 4.0 * 4 / (3 * 4) - 1.0, 1e-12);
+    synth.setPlayHead (nullptr);
+}
+
+TEST (Rendering, WithoutPlayHeadTheBarPhaseRunsAtHalfACyclePerSecond)
+{
+    SynthVoiceDriver synth;
+    const double start = synth.buffers.barPhase[0];
+    synth.render (1.0); // 44100 samples: 86 blocks of 512 and one of 68
+    const int last = synth.internalBlockLength - 1;
+    EXPECT_NEAR (synth.buffers.barPhase[last], std::fmod (start + 0.5, 1.0), 1e-6);
+    EXPECT_NEAR (synth.buffers.runningTime[last], 1.0, 1e-6);
+}
+
+TEST (Rendering, DisabledInternalAudioIsSilentButAppliesRecords)
+{
+    struct Muted : MovingVoice
+    {
+        Muted() : MovingVoice (44100.0, 512) {}
+        bool InternalAudioIsEnabled() override { return false; }
+    } synth;
+
+    synth.audio.setSize (2, 512);
+    const auto& out = synth.block (512);
+    EXPECT_EQ (SynthVoiceDriver::peak (out), 0.0f);
+    EXPECT_EQ (synth.audio.getSample (1, 7), 0.0f);
+    EXPECT_EQ (synth.currentVoice.state, voiceState::On);
+    EXPECT_TRUE (synth.voiceEvents.empty());
+}
+
+TEST (Rendering, VolumeAndClamp)
+{
+    SynthVoiceDriver synth;
+    ASSERT_TRUE (synth.setFormula (synth.waveForm, "100"));
+    synth.filterType = 4;
+    synth.noteOn (40);
+    synth.setParameter (0, 0.5f);
+    synth.block (512);
+    EXPECT_FLOAT_EQ (synth.last[100], 0.5f); // 100 x 0.05 clamped to 1, then halved
+}
+
+TEST (Rendering, Parameters)
+{
+    SynthVoiceDriver synth;
+    EXPECT_EQ (synth.getNumParameters(), 11);
+    EXPECT_EQ (synth.getParameterName (0), "volume");
+    EXPECT_EQ (synth.getParameterName (1), "portamento");
+    EXPECT_EQ (synth.getParameterName (2), "X1");
+    EXPECT_EQ (synth.getParameterName (10), "X9");
+    EXPECT_EQ (synth.getParameterName (11), "");
+
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            changes.push_back ({ index, value });
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<std::pair<int, float>> changes;
+    } listener;
+    synth.addListener (&listener);
+    synth.setParameterAndNotifyingHostIfItHasToBe (1, 0.25f);
+    synth.setParameterAndNotifyingHostIfItHasToBe (3, 0.75f);
+    synth.setParameterAndNotifyingHostIfItHasToBe (11, 1.0f); // no such parameter
+    synth.removeListener (&listener);
+
+    EXPECT_EQ (synth.getParameter (1), 0.25f);
+    EXPECT_EQ (synth.getParameter (3), 0.75f);
+    EXPECT_EQ (synth.getParameterText (3), "0.75");
+    EXPECT_EQ (synth.buffers.sliders[1][0], 0.75);
+    ASSERT_EQ (listener.changes.size(), 2u);
+    EXPECT_EQ (listener.changes[1], std::make_pair (3, 0.75f));
+}
+
+TEST (Rendering, SliderBuffersRefillOnlyOnChange)
+{
+    SynthVoiceDriver synth;
+    synth.setParameter (2, 0.5f);
+    double* slider = synth.buffers.sliders[0];
+    slider[3] = 123.0; // a marker a refill would overwrite
+    synth.setParameter (2, 0.5f);
+    EXPECT_EQ (slider[3], 123.0);
+    synth.setParameter (2, 0.6f);
+    EXPECT_FLOAT_EQ (static_cast<float> (slider[3]), 0.6f);
+
+    // A slider written while a block ran takes its last value throughout.
+    slider[synth.getInternalBlockSize() - 1] = 0.9;
+    synth.block (512);
+    EXPECT_EQ (slider[0], 0.9);
+}
+
+TEST (Rendering, HostBlocksLongerThanAnnouncedArePlayedInPieces)
+{
+    MovingVoice synth (44100.0, 256);
+    synth.midi = message ({ 0xB0, 64, 127 }, 900);
+    const auto& out = synth.block (1000);
+    EXPECT_TRUE (SynthVoiceDriver::allFinite (out));
+    EXPECT_GT (SynthVoiceDriver::peak (out), 0.01f);
+    EXPECT_TRUE (synth.sustainPedalDown);
+}
+
+TEST (Rendering, AnEmptyBlockStillAppliesItsRecords)
+{
+    MovingVoice synth (44100.0, 512);
+    synth.block (512);
+    synth.noteOff();
+    synth.block (0);
+    EXPECT_EQ (synth.currentVoice.state, voiceState::Released);
+    synth.render (3.1);
+    EXPECT_EQ (synth.currentVoice.state, voiceState::Idle);
+}
