@@ -55,19 +55,6 @@ void FondlineAudioProcessor::removeNote (int note, int time)
     selectOnRemove (note, time, getInternalRate());
 }
 
-//==============================================================================
-void FondlineAudioProcessor::load (const juce::String& name)
-{
-    const juce::ScopedValueSetter<bool> loading (loadingPatch, true);
-    EquasynAudioProcessor::load (name);
-}
-
-void FondlineAudioProcessor::load (bool factory, int index)
-{
-    const juce::ScopedValueSetter<bool> loading (loadingPatch, true);
-    EquasynAudioProcessor::load (factory, index);
-}
-
 void FondlineAudioProcessor::setParameterAndNotifyingHostIfItHasToBe (int index, float value)
 {
     if (index == 0)
@@ -164,13 +151,6 @@ void FondlineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The synthesizer hands a patch's stream to this same entry point.
-    if (loadingPatch)
-    {
-        EquasynAudioProcessor::setStateInformation (data, sizeInBytes);
-        return;
-    }
-
     ChunkReader reader (data, data != nullptr && sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0);
 
     juce::String name;

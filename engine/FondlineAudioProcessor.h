@@ -47,14 +47,6 @@ public:
     /** How device positions map onto the internal clock at the prepared rate. */
     EventClock getEventClock() const noexcept { return EventClock::forSynthesizerAt (getHostRate()); }
 
-    //==============================================================================
-    // Patches
-
-    /** Loads a patch as the synthesizer does; the processor's own state reader
-        never sees the patch's stream. */
-    void load (const juce::String& name);
-    void load (bool factory, int index);
-
     /** Parameter 0 volume, 1 portamento, 2..10 sliders X1..X9 (the slider's
         buffer follows at once); no host notification. */
     void setParameterAndNotifyingHostIfItHasToBe (int index, float value) override;
@@ -81,10 +73,6 @@ public:
 private:
     void processBassMidi (juce::MidiBuffer& midiMessages, EventClock clock);
     void renderExternalInstrument (juce::AudioBuffer<float>& buffer);
-
-    /** Set while a patch's own stream is being loaded through the
-        synthesizer's state reader. */
-    bool loadingPatch = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineAudioProcessor)
 };

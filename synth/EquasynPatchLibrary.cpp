@@ -83,8 +83,9 @@ void EquasynAudioProcessor::load (bool factory, int index)
     if (bytes.data == nullptr)
         return;
 
+    // The patch reader itself: a derived processor's state block is another stream.
     const juce::ScopedLock scopedLock (*this);
-    setStateInformation (bytes.data, bytes.size);
+    EquasynAudioProcessor::setStateInformation (bytes.data, bytes.size);
     isFactoryPatch = factory;
 }
 
