@@ -57,17 +57,9 @@ void FondlineAudioProcessor::removeNote (int note, int time)
 
 void FondlineAudioProcessor::setParameterAndNotifyingHostIfItHasToBe (int index, float value)
 {
-    if (index == 0)
-        volume = value;
-    else if (index == 1)
-        portamento = value;
-    else if (index >= 2 && index < numParameters)
-    {
-        double& slider = sliderValues[index - 2];
-        slider = value;
-        if (double* samples = buffers.sliders[index - 2])
-            std::fill (samples, samples + buffers.getSize(), slider);
-    }
+    // This processor shows the host no parameters; the synthesizer's own
+    // setter does the work, without a notification.
+    EquasynAudioProcessor::setParameter (index, value);
 }
 
 //==============================================================================
