@@ -1,0 +1,46 @@
+#include "AudioProcessorWithExternalPlugin.h"
+
+ExternalPluginOwner::~ExternalPluginOwner()
+{
+    if (externalInstance != nullptr)
+    {
+        // The editor tells its processor it is going, so it must go first.
+        delete externalInstance->getActiveEditor();
+        externalInstance.reset();
+    }
+}
+
+//==============================================================================
+ExternalPluginWindowOwner::ExternalPluginWindow::ExternalPluginWindow (ExternalPluginWindowOwner* windowOwner)
+    : juce::DocumentWindow ("Plugin Editor", juce::Colour (0xFFFFFFFFu), juce::DocumentWindow::closeButton, true),
+      owner (windowOwner)
+{
+}
+
+void ExternalPluginWindowOwner::ExternalPluginWindow::closeButtonPressed()
+{
+    if (owner != nullptr && owner->editorButton != nullptr)
+        owner->editorButton->setToggleState (false, juce::sendNotificationSync);
+}
+
+bool ExternalPluginWindowOwner::ExternalPluginWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! key.getModifiers().isAnyModifierKeyDown())
+    {
+        closeButtonPressed();
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+ExternalPluginWindowOwner::ExternalPluginWindowOwner (juce::Button* button, ExternalPluginOwner* owner)
+    : editorButton (button), pluginOwner (owner)
+{
+}
+
+ExternalPluginWindowOwner::~ExternalPluginWindowOwner()
+{
+    externalPluginWindow.reset();
+}
