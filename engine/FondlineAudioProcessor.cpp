@@ -27,6 +27,11 @@ FondlineAudioProcessor::FondlineAudioProcessor (bool, bool, const juce::String& 
 
 FondlineAudioProcessor::~FondlineAudioProcessor() = default;
 
+ExternalPluginWindowOwner* FondlineAudioProcessor::GetExternalPluginWindowOwner()
+{
+    return dynamic_cast<ExternalPluginWindowOwner*> (getActiveEditor());
+}
+
 //==============================================================================
 void FondlineAudioProcessor::byPassMidiMessage (const uint8_t* data, int numBytes, int time)
 {
@@ -65,12 +70,18 @@ void FondlineAudioProcessor::setParameterAndNotifyingHostIfItHasToBe (int index,
 //==============================================================================
 void FondlineAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    if (externalInstance != nullptr)
+        externalInstance->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+
     EquasynAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
     audioPrepared = true;
 }
 
 void FondlineAudioProcessor::releaseResources()
 {
+    if (externalInstance != nullptr)
+        externalInstance->releaseResources();
+
     EquasynAudioProcessor::releaseResources();
     audioPrepared = false;
 }
@@ -124,10 +135,28 @@ void FondlineAudioProcessor::processBassMidi (juce::MidiBuffer& midiMessages, Ev
     generateBassMidi (clock);
 }
 
-void FondlineAudioProcessor::renderExternalInstrument (juce::AudioBuffer<float>&)
+void FondlineAudioProcessor::renderExternalInstrument (juce::AudioBuffer<float>& buffer)
 {
-    // No instrument is hosted: the bass line stays in midiOutput and the
-    // audio buffer is left as it was handed in.
+    // Without an instrument the bass line stays in midiOutput and the audio
+    // buffer is left as it was handed in.
+    if (externalInstance == nullptr)
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+
+    // Same channel count and length as the last block: no reallocation.
+    externalBuffer.setSize (externalInstance->getTotalNumOutputChannels(), numSamples, false, false, true);
+    externalInstance->processBlock (externalBuffer, midiOutput);
+
+    const auto gain = static_cast<float> (volume);
+    if (gain == 0.0f)
+        externalBuffer.clear();
+    else if (gain != 1.0f)
+        externalBuffer.applyGain (gain);
+
+    const int channels = std::min (buffer.getNumChannels(), externalBuffer.getNumChannels());
+    for (int channel = 0; channel < channels; ++channel)
+        buffer.copyFrom (channel, 0, externalBuffer, channel, 0, numSamples);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "BassLineEngine.h"
 #include "EventClock.h"
 
+#include "hosting/AudioProcessorWithExternalPlugin.h"
 #include "synth/EquasynAudioProcessor.h"
 
 /** The standalone's bass processor: the bass-line rule on top of the formula
@@ -15,10 +16,10 @@
     internal clock. Settings change through the engine's pending-change
     protocol, so the old bass is always ended with the old settings.
 
-    Tone 2 runs today like tone 1 without audio: the instrument it would feed
-    is hosted elsewhere and plugs into renderExternalInstrument().
+    In tone 2 the bass line is fed to the hosted instrument (ExternalPluginOwner),
+    whose output, scaled by the volume, becomes the block's audio.
 */
-class FondlineAudioProcessor : public EquasynAudioProcessor, public BassLineEngine
+class FondlineAudioProcessor : public EquasynAudioProcessor, public BassLineEngine, public ExternalPluginOwner
 {
 public:
     /** The two leading flags have no effect. With tone 0 the patch of that
@@ -42,7 +43,8 @@ public:
     /** The synthesizer sounds only in tone 0; in the other tones it still
         consumes nothing, and its records become MIDI instead. */
     bool InternalAudioIsEnabled() override { return tone == 0; }
-    bool IsExternalPluginSelected() const noexcept { return tone == 2; }
+    bool IsExternalPluginSelected() const override { return tone == 2; }
+    ExternalPluginWindowOwner* GetExternalPluginWindowOwner() override;
 
     /** How device positions map onto the internal clock at the prepared rate. */
     EventClock getEventClock() const noexcept { return EventClock::forSynthesizerAt (getHostRate()); }
