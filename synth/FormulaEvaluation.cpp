@@ -1,6 +1,7 @@
 #include "FormulaEvaluation.h"
 
 #include "EquasynAudioProcessor.h"
+#include "VectorMath.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -174,12 +175,16 @@ void signAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int f
 
 void cosAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
 {
-    unary (p, n, nodes, slot, first, end, [] (double a) { return std::cos (a * twoPi); });
+    const dataAnal& node = nodes[n];
+    evaluateChildren (p, node, nodes, slot, first, end);
+    VectorMath::cosTurns (nodes[node.leftIndex].values, node.ownedBlock.get(), first, end);
 }
 
 void sinAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
 {
-    unary (p, n, nodes, slot, first, end, [] (double a) { return std::sin (a * twoPi); });
+    const dataAnal& node = nodes[n];
+    evaluateChildren (p, node, nodes, slot, first, end);
+    VectorMath::sinTurns (nodes[node.leftIndex].values, node.ownedBlock.get(), first, end);
 }
 
 void logAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
