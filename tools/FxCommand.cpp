@@ -1,9 +1,5 @@
 #include "FxCommand.h"
 
-#include "BassLineOptions.h"
-#include "BlockRunner.h"
-#include "MidiPerformance.h"
-
 #include "plugin/FondlineAudioProcessorWithEditor.h"
 
 #include <iostream>
@@ -70,27 +66,37 @@ int runFxCommand (const juce::StringArray& args)
     if (! performance)
         return workError (line.positionals()[0], error);
 
+    const auto bassLine = runMidiEffect (*performance, options, run);
+
+    if (! writeMidiOutputFile (output, *performance, bassLine, error))
+        return workError (line.positionals()[1], error);
+
+    std::cout << "wrote " << output.getFullPathName() << ": " << describeBassLine (bassLine) << std::endl;
+    return 0;
+}
+
+std::vector<MidiPerformance::Event> runMidiEffect (const MidiPerformance& performance, const BassLineOptions& options,
+                                                   const BlockRunner::Settings& run)
+{
     MidiFx::FondlineAudioProcessorWithEditor processor;
     options.restoreInto (processor);
 
     std::vector<MidiPerformance::Event> bassLine;
     BlockRunner::run (
-        processor, *performance, run,
+        processor, performance, run,
         [&] (int64_t blockStart, const juce::AudioBuffer<float>&, const juce::MidiBuffer& midi)
         {
             for (const auto event : midi)
                 bassLine.push_back (
                     { static_cast<double> (blockStart + event.samplePosition) / run.sampleRate, event.getMessage() });
         });
+    return bassLine;
+}
 
-    if (! writeMidiOutputFile (output, *performance, bassLine, error))
-        return workError (line.positionals()[1], error);
-
+juce::String describeBassLine (const std::vector<MidiPerformance::Event>& bassLine)
+{
     int noteOns = 0;
     for (const auto& event : bassLine)
         noteOns += event.message.isNoteOn() ? 1 : 0;
-
-    std::cout << "wrote " << output.getFullPathName() << ": " << bassLine.size() << " events, " << noteOns
-              << " bass notes" << std::endl;
-    return 0;
+    return juce::String (static_cast<int> (bassLine.size())) + " events, " + juce::String (noteOns) + " bass notes";
 }

@@ -221,8 +221,8 @@ std::optional<MidiPerformance> MidiPerformance::parse (const void* data, size_t 
     return performance;
 }
 
-bool writeMidiOutputFile (const juce::File& target, const MidiPerformance& performance,
-                          const std::vector<MidiPerformance::Event>& output, juce::String& error)
+bool writeMidiOutputTemporary (const juce::TemporaryFile& temporary, const MidiPerformance& performance,
+                               const std::vector<MidiPerformance::Event>& output, juce::String& error)
 {
     juce::MidiFile file;
     if (performance.timeFormat > 0)
@@ -241,21 +241,27 @@ bool writeMidiOutputFile (const juce::File& target, const MidiPerformance& perfo
     }
     file.addTrack (bassLine);
 
-    if (! target.getParentDirectory().isDirectory())
+    if (! temporary.getTargetFile().getParentDirectory().isDirectory())
     {
         error = "the folder does not exist";
         return false;
     }
 
-    juce::TemporaryFile temporary (target);
+    juce::FileOutputStream stream (temporary.getFile());
+    if (! stream.openedOk() || ! file.writeTo (stream, 1) || (stream.flush(), stream.getStatus().failed()))
     {
-        juce::FileOutputStream stream (temporary.getFile());
-        if (! stream.openedOk() || ! file.writeTo (stream, 1) || (stream.flush(), stream.getStatus().failed()))
-        {
-            error = "cannot write the file";
-            return false;
-        }
+        error = "cannot write the file";
+        return false;
     }
+    return true;
+}
+
+bool writeMidiOutputFile (const juce::File& target, const MidiPerformance& performance,
+                          const std::vector<MidiPerformance::Event>& output, juce::String& error)
+{
+    juce::TemporaryFile temporary (target);
+    if (! writeMidiOutputTemporary (temporary, performance, output, error))
+        return false;
 
     if (! temporary.overwriteTargetFileWithTemporary())
     {

@@ -47,3 +47,9 @@ public:
     target and renames it, so a failure leaves nothing behind. */
 bool writeMidiOutputFile (const juce::File& target, const MidiPerformance& performance,
                           const std::vector<MidiPerformance::Event>& output, juce::String& error);
+
+/** The first half of writeMidiOutputFile, for a run that commits several
+    files together: writes the whole file into the temporary file beside its
+    target and leaves the renaming to the caller. */
+bool writeMidiOutputTemporary (const juce::TemporaryFile& temporary, const MidiPerformance& performance,
+                               const std::vector<MidiPerformance::Event>& output, juce::String& error);

@@ -3,6 +3,7 @@
 #include "BassLineOptions.h"
 #include "CommandLine.h"
 #include "PatchSource.h"
+#include "ProgressBar.h"
 #include "WavOutput.h"
 
 #include "engine/FondlineAudioProcessorWithEditor.h"
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
-#include <unistd.h>
 
 namespace
 {
@@ -45,45 +45,6 @@ int workError (const juce::String& message)
 {
     std::cerr << "fondline-cli patch render: " << message << std::endl;
     return 1;
-}
-
-/** A bar on stderr while the run lasts, shown only on a terminal. */
-class ProgressBar
-{
-public:
-    explicit ProgressBar (int64_t totalSamples) : total (totalSamples), shown (isatty (STDERR_FILENO) != 0) {}
-
-    void update (int64_t done)
-    {
-        const int percent = static_cast<int> (done * 100 / std::max<int64_t> (total, 1));
-        if (! shown || percent == lastPercent)
-            return;
-        lastPercent = percent;
-        const int filled = percent * width / 100;
-        std::cerr << "\r[" << std::string (static_cast<size_t> (filled), '#')
-                  << std::string (static_cast<size_t> (width - filled), ' ') << "] " << percent << "%" << std::flush;
-    }
-
-    ~ProgressBar() { finish(); }
-
-    /** Clears the bar. */
-    void finish()
-    {
-        if (shown && lastPercent >= 0)
-            std::cerr << "\r" << std::string (width + 8, ' ') << "\r" << std::flush;
-        lastPercent = -1;
-    }
-
-private:
-    static constexpr int width = 40;
-    int64_t total;
-    bool shown;
-    int lastPercent = -1;
-};
-
-juce::String decibels (float peak)
-{
-    return peak > 0.0f ? juce::String (20.0 * std::log10 (static_cast<double> (peak)), 1) : juce::String ("-inf");
 }
 } // namespace
 
@@ -192,10 +153,6 @@ int runPatchRenderCommand (const juce::StringArray& args)
     if (! wav.commit())
         return workError (outputArgument + ": " + wav.error());
 
-    const double elapsed = (juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0;
-    const double length = static_cast<double> (total) / rate;
-
-    std::cout << "wrote " << target.getFullPathName() << ": " << juce::String (length, 3) << " s, real-time factor "
-              << juce::String (elapsed / length, 4) << ", peak " << decibels (wav.peak()) << " dBFS" << std::endl;
+    std::cout << wav.summaryLine ((juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0) << std::endl;
     return 0;
 }

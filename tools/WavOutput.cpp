@@ -1,7 +1,9 @@
 #include "WavOutput.h"
 
+#include <cmath>
+
 WavOutput::WavOutput (const juce::File& targetFile, double sampleRate, int numChannels)
-    : target (targetFile), temporary (targetFile)
+    : target (targetFile), rate (sampleRate), temporary (targetFile)
 {
     if (! target.getParentDirectory().isDirectory())
     {
@@ -62,4 +64,14 @@ bool WavOutput::commit()
         return false;
     }
     return true;
+}
+
+juce::String WavOutput::summaryLine (double elapsedSeconds) const
+{
+    const double length = static_cast<double> (written) / rate;
+    const juce::String peakText = peakLevel > 0.0f
+                                      ? juce::String (20.0 * std::log10 (static_cast<double> (peakLevel)), 1)
+                                      : juce::String ("-inf");
+    return "wrote " + target.getFullPathName() + ": " + juce::String (length, 3) + " s, real-time factor "
+           + juce::String (length > 0.0 ? elapsedSeconds / length : 0.0, 4) + ", peak " + peakText + " dBFS";
 }

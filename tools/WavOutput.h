@@ -27,8 +27,13 @@ public:
     float peak() const noexcept { return peakLevel; }
     int64_t samplesWritten() const noexcept { return written; }
 
+    /** The line a run that wrote audio ends with: "wrote PATH: L s, real-time
+        factor R, peak P dBFS", for a run that took elapsedSeconds. */
+    juce::String summaryLine (double elapsedSeconds) const;
+
 private:
     juce::File target;
+    double rate;
     juce::TemporaryFile temporary;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::FileOutputStream* stream = nullptr; ///< owned by the writer

@@ -3,6 +3,7 @@
 #include "FormulaCommand.h"
 #include "FxCommand.h"
 #include "PatchCommand.h"
+#include "RenderCommand.h"
 
 #include "engine/Utf8Text.h"
 
@@ -15,6 +16,9 @@ namespace
 const char* const usage = "usage: fondline-cli SUBCOMMAND [arguments]\n"
                           "\n"
                           "subcommands:\n"
+                          "  render IN.mid -o OUT.wav\n"
+                          "                         play the bass line of a MIDI file through the bass processor,\n"
+                          "                         write a WAV file (the main job)\n"
                           "  fx IN.mid OUT.mid      run the MIDI effect over a MIDI file, write the bass line\n"
                           "  formula check 'TEXT'   compile a formula, print its type and nodes\n"
                           "  formula eval 'TEXT'    compile a formula, print its values\n"
@@ -33,6 +37,7 @@ struct Subcommand
 };
 
 const Subcommand subcommands[] = {
+    { "render", runRenderCommand },
     { "fx", runFxCommand },
     { "formula", runFormulaCommand },
     { "patch", runPatchCommand },
