@@ -51,9 +51,13 @@ const Instrument instruments[] = {
     { "KarsVst2", "/usr/lib/vst/Kars-vst.so", "/usr/lib/vst/Kars-vst.so", "Debian package dpf-plugins-vst", false },
     { "MdaJx10Lv2", "http://drobilla.net/plugins/mda/JX10", "/usr/lib/lv2/mda.lv2/manifest.ttl",
       "Debian package mda-lv2", true },
-    { "TestSineVst3", testSineBundle(), testSineBundle(),
-      "tests/hosting/sine, built by the normal (not the sanitizer) build", true },
+    { "TestSineVst3", testSineBundle(), testSineBundle(), "built from tests/hosting/sine", true },
 };
+
+void PrintTo (const Instrument& instrument, std::ostream* out)
+{
+    *out << instrument.label;
+}
 
 bool isInstalled (const Instrument& instrument)
 {
