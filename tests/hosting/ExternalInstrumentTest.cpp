@@ -36,22 +36,13 @@ struct Instrument
     bool deterministic;      ///< two fresh instances render the same samples for the same MIDI
 };
 
-juce::String testSineBundle()
-{
-#ifdef FONDLINE_TEST_SINE_VST3
-    return FONDLINE_TEST_SINE_VST3;
-#else
-    return {};
-#endif
-}
-
 const Instrument instruments[] = {
     { "KarsLv2", "http://distrho.sf.net/plugins/Kars", "/usr/lib/lv2/Kars.lv2/manifest.ttl",
       "Debian package dpf-plugins-lv2", false },
     { "KarsVst2", "/usr/lib/vst/Kars-vst.so", "/usr/lib/vst/Kars-vst.so", "Debian package dpf-plugins-vst", false },
     { "MdaJx10Lv2", "http://drobilla.net/plugins/mda/JX10", "/usr/lib/lv2/mda.lv2/manifest.ttl",
       "Debian package mda-lv2", true },
-    { "TestSineVst3", testSineBundle(), testSineBundle(), "built from tests/hosting/sine", true },
+    { "TestSineVst3", FONDLINE_TEST_SINE_VST3, FONDLINE_TEST_SINE_VST3, "built from tests/hosting/sine", true },
 };
 
 void PrintTo (const Instrument& instrument, std::ostream* out)
