@@ -3,7 +3,7 @@
 // held note with a new legato note about every half second. Baseline in the
 // same run: "Heavy Bass Guitar" written out by hand as one plain loop (checked
 // against the synthesizer's samples before it is timed).
-#include "synth/EquasynAudioProcessor.h"
+#include "PlayedSynth.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,64 +16,18 @@
 
 namespace
 {
-constexpr double hostRate = 44100.0;
-constexpr int hostBlockLength = 512;
+using BenchClock::hostBlockLength;
+using BenchClock::hostRate;
 constexpr int blocksPerNote = 43; // 43 x 512 samples: about half a second
 constexpr int heavyBassGuitar = 65;
 constexpr int keys[] = { 28, 31, 33, 26, 28, 35, 33, 31 }; // E1 G1 A1 D1 E1 B1 A1 G1
 constexpr int numKeys = static_cast<int> (std::size (keys));
-constexpr int keyVelocity = 100;
 
 /** The key of the note that starts at block, or -1 when none starts there. */
 int keyStartingAt (long block)
 {
     return block % blocksPerNote == 0 ? keys[(block / blocksPerNote) % numKeys] : -1;
 }
-
-/** The synthesizer played as the bass-line engine plays it: voice records
-    filled by setVoiceState with glide asked for, queued for the next block. */
-class PlayedSynth : public EquasynAudioProcessor
-{
-public:
-    PlayedSynth()
-    {
-        setPlayConfigDetails (0, 2, hostRate, hostBlockLength);
-        prepareToPlay (hostRate, hostBlockLength);
-        audio.setSize (2, hostBlockLength);
-    }
-
-    voiceState recordFor (int key, int velocity = keyVelocity)
-    {
-        voiceState record {};
-        setVoiceState (record, key, velocity, 0, 0);
-        record.glide = 1;
-        return record;
-    }
-
-    void noteOn (int key) { voiceEvents.push_back (recordFor (key)); }
-
-    void noteOff()
-    {
-        voiceState record = currentVoice;
-        record.state = voiceState::Released;
-        record.time = 0;
-        record.fresh = 1;
-        voiceEvents.push_back (record);
-    }
-
-    /** Renders one host block and returns channel 0. */
-    const float* block()
-    {
-        processBlock (audio, midi);
-        return audio.getReadPointer (0);
-    }
-
-    /** Oscillator 1's phase after the last rendered sample. */
-    double lastPhase() const { return buffers.oscillatorPhases[0][previousInternalBlockLength - 1]; }
-
-    juce::AudioBuffer<float> audio;
-    juce::MidiBuffer midi;
-};
 
 //==============================================================================
 /** A drawn curve as the patch stores it: points on a grid of columns and rows,

@@ -265,6 +265,8 @@ private:
     void renderHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void takeMessage (const uint8_t* data, int numBytes, int hostTime);
     void renderSegment (int slot, int first, int end);
+    /** The sample before first: first - 1, or the previous block's last. */
+    int sampleBefore (int first) const noexcept;
     bool rendersMonophonic (int slot) const noexcept;
     void applyRecord (int slot, size_t index, bool monophonic);
     void startGlide (size_t index);

@@ -275,6 +275,11 @@ void EquasynAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int n
 }
 
 //==============================================================================
+int EquasynAudioProcessor::sampleBefore (int first) const noexcept
+{
+    return first > 0 ? first - 1 : std::clamp (previousInternalBlockLength - 1, 0, buffers.getSize() - 1);
+}
+
 void EquasynAudioProcessor::processReplacingExecuteMono (int first, int end)
 {
     const voiceState& voice = currentVoice;
@@ -286,7 +291,7 @@ void EquasynAudioProcessor::processReplacingExecuteMono (int first, int end)
         return;
     }
 
-    const int previous = first > 0 ? first - 1 : std::clamp (previousInternalBlockLength - 1, 0, b.getSize() - 1);
+    const int previous = sampleBefore (first);
 
     double* frequency = b.frequency;
     if (voice.glide != 0 && portamento > 0.0)
@@ -343,7 +348,7 @@ void EquasynAudioProcessor::processReplacingExecute (int slot, int first, int en
         return;
     }
 
-    const int previous = first > 0 ? first - 1 : std::clamp (previousInternalBlockLength - 1, 0, b.getSize() - 1);
+    const int previous = sampleBefore (first);
 
     std::fill (b.frequency + first, b.frequency + end, voice.frequency);
     std::fill (b.keyPosition + first, b.keyPosition + end, voice.keyPosition);

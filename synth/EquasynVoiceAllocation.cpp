@@ -154,8 +154,7 @@ void EquasynAudioProcessor::startGlide (size_t index)
     if (size <= 0)
         return;
 
-    const int previous = record.time > 0 ? record.time - 1 : previousInternalBlockLength - 1;
-    const double from = buffers.frequency[std::clamp (previous, 0, size - 1)];
+    const double from = buffers.frequency[std::clamp (sampleBefore (record.time), 0, size - 1)];
 
     record.glideStep =
         (record.frequency - from) * 100.0 * std::pow (10.0, -3.0 * portamento) / static_cast<double> (internalRate);

@@ -56,7 +56,7 @@ void EquasynAudioProcessor::calculateModulesAndEvaluate (int, int first, int end
 
     auto& b = buffers;
     const voiceState& voice = currentVoice;
-    const int previous = first > 0 ? first - 1 : std::clamp (previousInternalBlockLength - 1, 0, b.getSize() - 1);
+    const int previous = sampleBefore (first);
 
     // 1. Velocity, unless a whole block of it is already there.
     const bool wholeBlock = first == 0 && end == internalBlockLength;
