@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace
 {
 /** A moving wave without filter, so that conversion errors show. */
@@ -265,4 +267,36 @@ TEST (Rendering, AnEmptyBlockStillAppliesItsRecords)
     EXPECT_EQ (synth.currentVoice.state, voiceState::Released);
     synth.render (3.1);
     EXPECT_EQ (synth.currentVoice.state, voiceState::Idle);
+}
+
+TEST (Rendering, RandomBlocksAndMessagesKeepTheOutputFiniteAndBounded)
+{
+    std::mt19937 random (11);
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        SynthVoiceDriver synth (rate, 256);
+        synth.load (true, static_cast<int> (random() % EquasynAudioProcessor::numFactoryPatches));
+        SCOPED_TRACE (synth.programName + " at " + juce::String (rate));
+        for (int k = 0; k < 150; ++k)
+        {
+            const int length = static_cast<int> (random() % 700); // 0 and beyond the announced 256 too
+            for (int m = static_cast<int> (random() % 6); m > 0; --m)
+            {
+                const uint8_t bytes[] = { static_cast<uint8_t> (0x80 | (random() % 0x80)),
+                                          static_cast<uint8_t> (random() % 0x80),
+                                          static_cast<uint8_t> (random() % 0x80) };
+                synth.midi.addEvent (bytes, 3,
+                                     length > 0 ? static_cast<int> (random() % static_cast<unsigned> (length)) : 0);
+            }
+            if (random() % 4 == 0)
+                synth.noteOn (static_cast<int> (random() % 128), 1 + static_cast<int> (random() % 127),
+                              static_cast<int> (random() % 2048));
+            if (random() % 5 == 0)
+                synth.noteOff (static_cast<int> (random() % 2048));
+
+            const auto& out = synth.block (length);
+            ASSERT_TRUE (SynthVoiceDriver::allFinite (out)) << "block " << k;
+            ASSERT_LE (SynthVoiceDriver::peak (out), 1.0f) << "block " << k;
+        }
+    }
 }
