@@ -24,7 +24,13 @@ void scalarTurns (const double* in, double* out, int first, int end, Function fu
 }
 
 #if FONDLINE_VECTOR_MATH_AVX
-const bool hasAvx = __builtin_cpu_supports ("avx");
+// Read once at start-up; the CPU check may run before the runtime's own
+// initialiser has, so it is asked to initialise first.
+const bool hasAvx = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
 
 // Four lanes at a time; the tail of fewer than four is left to the scalar
 // loop. Each returns the index the tail starts at.
