@@ -21,6 +21,11 @@ std::unique_ptr<char[]> createFileBuffer (const juce::File& file, int& size);
     per-sample buffers the formula names read, and the processor's recursive
     lock, held by every compilation, allocation and rendering call.
 
+    Rendering: each host block, the MIDI becomes voice records (queued by the
+    bass processor's note operations) and controller curves; the voice is
+    rendered segment by segment between the records' times on an internal
+    clock of at least 88 kHz, and brought to the host's rate.
+
     Nothing evaluates a field without a compiled formula, and every compiled
     formula's node blocks are allocated before the next block is rendered:
     changeFormula allocates the formulas it compiled before it returns.
@@ -268,7 +273,7 @@ private:
     /** The sample before first: first - 1, or the previous block's last. */
     int sampleBefore (int first) const noexcept;
     bool rendersMonophonic (int slot) const noexcept;
-    void applyRecord (int slot, size_t index, bool monophonic);
+    void applyRecord (size_t index, bool monophonic);
     void startGlide (size_t index);
     void evaluateEnvelopes (bool released, const double* voiceTime, const double* noteTime, int first, int end,
                             int previous);

@@ -175,7 +175,7 @@ void EquasynAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, j
         // would leave the voice sounding.
         const bool monophonic = rendersMonophonic (0);
         for (size_t k = 0; k < voiceEvents.size(); ++k)
-            applyRecord (0, k, monophonic);
+            applyRecord (k, monophonic);
         voiceEvents.clear();
         return;
     }

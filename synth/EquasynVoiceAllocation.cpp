@@ -72,7 +72,7 @@ void EquasynAudioProcessor::processReplacing (int slot)
     {
         const int time = std::clamp (voiceEvents[k].time, start, std::max (length, start));
         renderSegment (slot, start, time);
-        applyRecord (slot, k, monophonic);
+        applyRecord (k, monophonic);
         start = time;
 
         // A record at or past the end of the block ends it.
@@ -95,7 +95,7 @@ void EquasynAudioProcessor::renderSegment (int slot, int first, int end)
         processReplacingExecute (slot, first, end);
 }
 
-void EquasynAudioProcessor::applyRecord (int, size_t index, bool monophonic)
+void EquasynAudioProcessor::applyRecord (size_t index, bool monophonic)
 {
     voiceState& record = voiceEvents[index];
     const voiceState& voice = currentVoice;
