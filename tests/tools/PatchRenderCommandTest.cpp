@@ -1,39 +1,13 @@
 // fondline-cli patch render, end to end.
 
 #include "CliRunner.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "OutputFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-struct PatchRender : ::testing::Test
-{
-    juce::File dir = juce::File::createTempFile ("renderc");
-
-    void SetUp() override { dir.createDirectory(); }
-    void TearDown() override { dir.deleteRecursively(); }
-
-    juce::String path (const juce::String& name) const { return dir.getChildFile (name).getFullPathName().quoted(); }
-
-    /** The WAV file's format and samples; fails the test when it does not read. */
-    std::unique_ptr<juce::AudioFormatReader> open (const juce::String& name) const
-    {
-        juce::WavAudioFormat wav;
-        return std::unique_ptr<juce::AudioFormatReader> (
-            wav.createReaderFor (new juce::FileInputStream (dir.getChildFile (name)), true));
-    }
-
-    static float peakOf (juce::AudioFormatReader& reader, double fromSeconds, double toSeconds)
-    {
-        const auto start = static_cast<juce::int64> (fromSeconds * reader.sampleRate);
-        const auto length = static_cast<juce::int64> ((toSeconds - fromSeconds) * reader.sampleRate);
-        float low[2] = {}, high[2] = {};
-        reader.readMaxLevels (start, length, low[0], high[0], low[1], high[1]);
-        return std::max ({ -low[0], high[0], -low[1], high[1] });
-    }
-};
+using PatchRender = OutputFolder;
 } // namespace
 
 TEST_F (PatchRender, HeavyBassGuitarSoundsWhileTheKeyIsHeldAndFadesAfter)
@@ -54,10 +28,10 @@ TEST_F (PatchRender, HeavyBassGuitarSoundsWhileTheKeyIsHeldAndFadesAfter)
     EXPECT_TRUE (reader->usesFloatingPointData);
     EXPECT_EQ (reader->lengthInSamples, 3 * 44100);
 
-    const float held = peakOf (*reader, 0.0, 1.0);
+    const float held = peakBetween (*reader, 0.0, 1.0);
     EXPECT_GT (held, 0.05f);
     EXPECT_LE (held, 1.0f);
-    EXPECT_LT (peakOf (*reader, 2.5, 3.0), held * 0.5f) << "released at 1 s";
+    EXPECT_LT (peakBetween (*reader, 2.5, 3.0), held * 0.5f) << "released at 1 s";
 
     ASSERT_EQ (runCli ("patch render 'Heavy Bass Guitar' -o " + path ("again.wav")).status, 0);
     EXPECT_TRUE (dir.getChildFile ("again.wav").hasIdenticalContentTo (dir.getChildFile ("bass.wav")))
@@ -88,7 +62,7 @@ TEST_F (PatchRender, OptionsSetLengthRateAndPatchSource)
         ASSERT_NE (reader, nullptr) << c.patch;
         EXPECT_EQ (reader->sampleRate, c.rate) << c.patch;
         EXPECT_EQ (reader->lengthInSamples, c.length) << c.patch;
-        EXPECT_GT (peakOf (*reader, 0.0, static_cast<double> (c.length) / c.rate), 0.0f) << c.patch;
+        EXPECT_GT (peakBetween (*reader, 0.0, static_cast<double> (c.length) / c.rate), 0.0f) << c.patch;
     }
 }
 

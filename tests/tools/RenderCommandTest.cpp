@@ -1,39 +1,17 @@
 // fondline-cli render, end to end.
 
 #include "CliRunner.h"
+#include "OutputFolder.h"
 
 #include "tools/BlockRunner.h"
 #include "tools/MidiPerformance.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
 namespace
 {
-struct Render : ::testing::Test
+struct Render : OutputFolder
 {
-    juce::File dir = juce::File::createTempFile ("renderc");
-
-    void SetUp() override { dir.createDirectory(); }
-    void TearDown() override { dir.deleteRecursively(); }
-
-    juce::String path (const juce::String& name) const { return dir.getChildFile (name).getFullPathName().quoted(); }
-
-    std::unique_ptr<juce::AudioFormatReader> open (const juce::String& name) const
-    {
-        juce::WavAudioFormat wav;
-        return std::unique_ptr<juce::AudioFormatReader> (
-            wav.createReaderFor (new juce::FileInputStream (dir.getChildFile (name)), true));
-    }
-
-    static float peakOf (juce::AudioFormatReader& reader, juce::int64 start, juce::int64 length)
-    {
-        float low[2] = {}, high[2] = {};
-        reader.readMaxLevels (start, length, low[0], high[0], low[1], high[1]);
-        return std::max ({ -low[0], high[0], -low[1], high[1] });
-    }
-
     /** The number of samples a run of the demo file covers with these settings. */
     static juce::int64 demoSamples (double rate, int block, double tail)
     {
