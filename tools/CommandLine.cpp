@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <iostream>
+
 CommandLine::CommandLine (const juce::StringArray& args, std::initializer_list<Option> declared)
 {
     bool optionsEnded = false;
@@ -113,4 +115,23 @@ double CommandLine::doubleValue (const char* name, double fallback, double min, 
     }
 
     return parsed;
+}
+
+//==============================================================================
+int CommandErrors::usage (const juce::String& message) const
+{
+    std::cerr << "fondline-cli " << command << ": " << message << " (see fondline-cli " << command << " --help)"
+              << std::endl;
+    return 2;
+}
+
+int CommandErrors::work (const juce::String& message) const
+{
+    std::cerr << "fondline-cli " << command << ": " << message << std::endl;
+    return 1;
+}
+
+int CommandErrors::work (const juce::String& what, const juce::String& message) const
+{
+    return work (what + ": " + message);
 }

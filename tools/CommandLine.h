@@ -42,3 +42,14 @@ private:
     std::map<juce::String, juce::String> values;
     juce::String problem;
 };
+
+/** How a subcommand fails: one line on stderr, starting with its name, and
+    the exit status (2 bad command line, 1 the work failed). */
+struct CommandErrors
+{
+    const char* command; ///< e.g. "fx", "patch render"
+
+    int usage (const juce::String& message) const;
+    int work (const juce::String& message) const;
+    int work (const juce::String& what, const juce::String& message) const;
+};

@@ -12,6 +12,8 @@
 
 namespace
 {
+const CommandErrors errors { "formula" };
+
 const char* const usage = "usage: fondline-cli formula check 'TEXT'\n"
                           "       fondline-cli formula eval 'TEXT' [options]\n"
                           "\n"
@@ -28,12 +30,6 @@ const char* const usage = "usage: fondline-cli formula check 'TEXT'\n"
 
 constexpr double hostRate = 44100.0;
 constexpr int hostBlockSize = 512;
-
-int usageError (const juce::String& message)
-{
-    std::cerr << "fondline-cli formula: " << message << " (see fondline-cli formula --help)" << std::endl;
-    return 2;
-}
 
 juce::String shortest (double value)
 {
@@ -115,7 +111,7 @@ int runFormulaCommand (const juce::StringArray& args)
     }
 
     if (line.failed())
-        return usageError (line.error());
+        return errors.usage (line.error());
 
     EquasynAudioProcessor synth;
     synth.prepareToPlay (hostRate, hostBlockSize);

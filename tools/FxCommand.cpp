@@ -6,6 +6,8 @@
 
 namespace
 {
+const CommandErrors errors { "fx" };
+
 const char* const usage = "usage: fondline-cli fx IN.mid OUT.mid [options]\n"
                           "\n"
                           "Runs the MIDI effect over IN.mid and writes the bass line it returns to OUT.mid.\n"
@@ -18,17 +20,6 @@ const char* const usage = "usage: fondline-cli fx IN.mid OUT.mid [options]\n"
                           "  --block N         block length in samples, 1..65536 (default 512)\n"
                           "  --help            show this text\n";
 
-int usageError (const juce::String& message)
-{
-    std::cerr << "fondline-cli fx: " << message << " (see fondline-cli fx --help)" << std::endl;
-    return 2;
-}
-
-int workError (const juce::String& what, const juce::String& message)
-{
-    std::cerr << "fondline-cli fx: " << what << ": " << message << std::endl;
-    return 1;
-}
 } // namespace
 
 int runFxCommand (const juce::StringArray& args)
@@ -56,7 +47,7 @@ int runFxCommand (const juce::StringArray& args)
         line.fail (line.positionals().size() < 2 ? "missing IN.mid or OUT.mid" : "too many arguments");
 
     if (line.failed())
-        return usageError (line.error());
+        return errors.usage (line.error());
 
     const juce::File input = juce::File::getCurrentWorkingDirectory().getChildFile (line.positionals()[0]);
     const juce::File output = juce::File::getCurrentWorkingDirectory().getChildFile (line.positionals()[1]);
@@ -64,12 +55,12 @@ int runFxCommand (const juce::StringArray& args)
     juce::String error;
     const auto performance = MidiPerformance::read (input, error);
     if (! performance)
-        return workError (line.positionals()[0], error);
+        return errors.work (line.positionals()[0], error);
 
     const auto bassLine = runMidiEffect (*performance, options, run);
 
     if (! writeMidiOutputFile (output, *performance, bassLine, error))
-        return workError (line.positionals()[1], error);
+        return errors.work (line.positionals()[1], error);
 
     std::cout << "wrote " << output.getFullPathName() << ": " << describeBassLine (bassLine) << std::endl;
     return 0;

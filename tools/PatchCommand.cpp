@@ -11,6 +11,8 @@
 
 namespace
 {
+const CommandErrors errors { "patch" };
+
 const char* const usage = "usage: fondline-cli patch list\n"
                           "       fondline-cli patch dump PATCH\n"
                           "       fondline-cli patch build SOURCE.txt -o OUT.eqs\n"
@@ -27,18 +29,6 @@ const char* const usage = "usage: fondline-cli patch list\n"
                           "options:\n"
                           "  -o OUT.eqs   (build) the binary patch to write\n"
                           "  --help       show this text\n";
-
-int usageError (const juce::String& message)
-{
-    std::cerr << "fondline-cli patch: " << message << " (see fondline-cli patch --help)" << std::endl;
-    return 2;
-}
-
-int workError (const juce::String& message)
-{
-    std::cerr << "fondline-cli patch: " << message << std::endl;
-    return 1;
-}
 
 int list()
 {
@@ -58,12 +48,12 @@ int dump (const juce::String& argument)
     juce::MemoryBlock bytes;
     juce::String error;
     if (! PatchSource::read (argument, bytes, error))
-        return workError (error);
+        return errors.work (error);
 
     juce::String text;
     const bool complete = PatchText::toText (bytes.getData(), bytes.getSize(), text, error);
     std::cout << text << std::flush;
-    return complete ? 0 : workError (argument + ": " + error);
+    return complete ? 0 : errors.work (argument + ": " + error);
 }
 
 int build (const juce::String& sourceArgument, const juce::String& targetArgument)
@@ -72,15 +62,15 @@ int build (const juce::String& sourceArgument, const juce::String& targetArgumen
     const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (targetArgument);
 
     if (! source.existsAsFile())
-        return workError (sourceArgument + ": no such file");
+        return errors.work (sourceArgument + ": no such file");
 
     juce::MemoryBlock binary;
     juce::String error;
     if (! PatchText::toBinary (source.loadFileAsString(), binary, error))
-        return workError (sourceArgument + ": " + error);
+        return errors.work (sourceArgument + ": " + error);
 
     if (! target.getParentDirectory().isDirectory())
-        return workError (targetArgument + ": the folder does not exist");
+        return errors.work (targetArgument + ": the folder does not exist");
 
     juce::TemporaryFile temporary (target);
     bool written = false;
@@ -91,7 +81,7 @@ int build (const juce::String& sourceArgument, const juce::String& targetArgumen
         written = written && out.getStatus().wasOk();
     }
     if (! written || ! temporary.overwriteTargetFileWithTemporary())
-        return workError (targetArgument + ": cannot write");
+        return errors.work (targetArgument + ": cannot write");
 
     std::cout << "wrote " << target.getFullPathName() << ": " << binary.getSize() << " bytes" << std::endl;
     return 0;
@@ -130,7 +120,7 @@ int runPatchCommand (const juce::StringArray& args)
     }
 
     if (line.failed())
-        return usageError (line.error());
+        return errors.usage (line.error());
 
     if (action == "list")
         return list();

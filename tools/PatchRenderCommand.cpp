@@ -14,6 +14,8 @@
 
 namespace
 {
+const CommandErrors errors { "patch render" };
+
 const char* const usage =
     "usage: fondline-cli patch render PATCH -o OUT.wav [options]\n"
     "\n"
@@ -35,17 +37,6 @@ const char* const usage =
 
 constexpr int blockSize = 512;
 
-int usageError (const juce::String& message)
-{
-    std::cerr << "fondline-cli patch render: " << message << " (see fondline-cli patch render --help)" << std::endl;
-    return 2;
-}
-
-int workError (const juce::String& message)
-{
-    std::cerr << "fondline-cli patch render: " << message << std::endl;
-    return 1;
-}
 } // namespace
 
 int runPatchRenderCommand (const juce::StringArray& args)
@@ -84,13 +75,13 @@ int runPatchRenderCommand (const juce::StringArray& args)
     }
 
     if (line.failed())
-        return usageError (line.error());
+        return errors.usage (line.error());
 
     const juce::String patch = line.positionals()[0];
     juce::MemoryBlock patchBytes;
     juce::String error;
     if (! PatchSource::read (patch, patchBytes, error))
-        return workError (error);
+        return errors.work (error);
 
     const juce::String outputArgument = line.value ("-o");
     const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (outputArgument);
@@ -115,7 +106,7 @@ int runPatchRenderCommand (const juce::StringArray& args)
 
     WavOutput wav (target, rate, 2);
     if (! wav.openedOk())
-        return workError (outputArgument + ": " + wav.error());
+        return errors.work (outputArgument + ": " + wav.error());
 
     const auto total = std::max<int64_t> (1, std::llround (seconds * rate));
     const auto releaseAt = std::llround (hold * rate);
@@ -144,14 +135,14 @@ int runPatchRenderCommand (const juce::StringArray& args)
         processor.processBlock (audio, midi);
 
         if (! wav.write (audio, length))
-            return workError (outputArgument + ": " + wav.error());
+            return errors.work (outputArgument + ": " + wav.error());
         progress.update (start + length);
     }
     progress.finish();
 
     processor.releaseResources();
     if (! wav.commit())
-        return workError (outputArgument + ": " + wav.error());
+        return errors.work (outputArgument + ": " + wav.error());
 
     std::cout << wav.summaryLine ((juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0) << std::endl;
     return 0;

@@ -17,6 +17,8 @@
 
 namespace
 {
+const CommandErrors errors { "render" };
+
 const char* const usage = "usage: fondline-cli render IN.mid -o OUT.wav [options]\n"
                           "\n"
                           "Runs the standalone's bass processor over IN.mid and writes the bass line it plays\n"
@@ -38,18 +40,6 @@ const char* const usage = "usage: fondline-cli render IN.mid -o OUT.wav [options
                           "  --bass-midi OUT.mid\n"
                           "                     also write the bass line as MIDI, as fx does (default none)\n"
                           "  --help             show this text\n";
-
-int usageError (const juce::String& message)
-{
-    std::cerr << "fondline-cli render: " << message << " (see fondline-cli render --help)" << std::endl;
-    return 2;
-}
-
-int workError (const juce::String& what, const juce::String& message)
-{
-    std::cerr << "fondline-cli render: " << what << ": " << message << std::endl;
-    return 1;
-}
 
 /** Keeps JUCE's plug-in hosting from writing its progress ("Attempting to
     load VST: ...") to stderr, which carries only this command's own lines. */
@@ -109,7 +99,7 @@ int runRenderCommand (const juce::StringArray& args)
     }
 
     if (line.failed())
-        return usageError (line.error());
+        return errors.usage (line.error());
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const juce::String inputArgument = line.positionals()[0];
@@ -119,7 +109,7 @@ int runRenderCommand (const juce::StringArray& args)
     juce::String error;
     const auto performance = MidiPerformance::read (cwd.getChildFile (inputArgument), error);
     if (! performance)
-        return workError (inputArgument, error);
+        return errors.work (inputArgument, error);
 
     // The tone: a built-in patch found by name as the processor's load finds
     // it, or an instrument plug-in (tone 2) with no patch.
@@ -131,7 +121,7 @@ int runRenderCommand (const juce::StringArray& args)
         bool factory = false;
         int index = 0;
         if (! EquasynAudioProcessor::findPatch (toneName, factory, index))
-            return workError ("--tone \"" + toneName + "\"", "no patch of that name (see fondline-cli patch list)");
+            return errors.work ("--tone \"" + toneName + "\"", "no patch of that name (see fondline-cli patch list)");
     }
 
     // The synthesizer starts its oscillators at random phases: a fixed seed
@@ -150,7 +140,7 @@ int runRenderCommand (const juce::StringArray& args)
         const auto identifier = line.value ("--plugin");
         processor.externalInstance = createExternalInstrument (identifier, error);
         if (processor.externalInstance == nullptr)
-            return workError ("--plugin", error.upToFirstOccurrenceOf ("\n", false, false).trim());
+            return errors.work ("--plugin", error.upToFirstOccurrenceOf ("\n", false, false).trim());
         processor.externalPluginPath = identifier;
     }
 
@@ -163,13 +153,13 @@ int runRenderCommand (const juce::StringArray& args)
         bassMidi.emplace (cwd.getChildFile (bassMidiArgument));
         bassLine = runMidiEffect (*performance, options, run);
         if (! writeMidiOutputTemporary (*bassMidi, *performance, bassLine, error))
-            return workError (bassMidiArgument, error);
+            return errors.work (bassMidiArgument, error);
     }
 
     const auto target = cwd.getChildFile (outputArgument);
     WavOutput wav (target, run.sampleRate, run.numChannels);
     if (! wav.openedOk())
-        return workError (outputArgument, wav.error());
+        return errors.work (outputArgument, wav.error());
 
     const double startedMs = juce::Time::getMillisecondCounterHiRes();
     ProgressBar progress (BlockRunner::totalSamples (*performance, run));
@@ -185,12 +175,12 @@ int runRenderCommand (const juce::StringArray& args)
     const double elapsed = (juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0;
 
     if (! written || ! wav.commit())
-        return workError (outputArgument, wav.error());
+        return errors.work (outputArgument, wav.error());
 
     if (bassMidi && ! bassMidi->overwriteTargetFileWithTemporary())
     {
         target.deleteFile(); // a failed run leaves no output
-        return workError (bassMidiArgument, "cannot write the file");
+        return errors.work (bassMidiArgument, "cannot write the file");
     }
 
     if (bassMidi)
