@@ -104,6 +104,12 @@ void BassLineEngine::selectOnRemove (int note, int time, float eventClockRate)
     }
 }
 
+void BassLineEngine::passThrough (const uint8_t* data, int numBytes, int time)
+{
+    if (tone != 0)
+        midiOutput.addEvent (data, numBytes, time);
+}
+
 void BassLineEngine::selectOnPedalRelease (int time)
 {
     const voiceState reference = intake.referenceVoice();

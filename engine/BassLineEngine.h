@@ -56,6 +56,10 @@ public:
     void selectOnRemove (int note, int time, float eventClockRate);
     void selectOnPedalRelease (int time);
 
+    /** A message that is not a note event: it joins the generated MIDI,
+        unless the built-in synthesizer (tone 0) plays the bass line. */
+    void passThrough (const uint8_t* data, int numBytes, int time);
+
     //==============================================================================
     /** Turns the queued voice records into bass note-ons and note-offs on
         channel 1 in midiOutput, at the records' times converted to device

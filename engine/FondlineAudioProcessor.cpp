@@ -35,8 +35,7 @@ ExternalPluginWindowOwner* FondlineAudioProcessor::GetExternalPluginWindowOwner(
 //==============================================================================
 void FondlineAudioProcessor::byPassMidiMessage (const uint8_t* data, int numBytes, int time)
 {
-    if (tone != 0)
-        midiOutput.addEvent (data, numBytes, time);
+    passThrough (data, numBytes, time);
 }
 
 void FondlineAudioProcessor::releaseSustainedNotes (int time)

@@ -16,8 +16,7 @@ FondlineAudioProcessor::FondlineAudioProcessor()
 //==============================================================================
 void FondlineAudioProcessor::byPassMidiMessage (const uint8_t* data, int numBytes, int time)
 {
-    if (tone != 0)
-        midiOutput.addEvent (data, numBytes, time);
+    passThrough (data, numBytes, time);
 }
 
 void FondlineAudioProcessor::releaseSustainedNotes (int time)

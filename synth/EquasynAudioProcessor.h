@@ -272,6 +272,8 @@ private:
     void renderSegment (int slot, int first, int end);
     /** The sample before first: first - 1, or the previous block's last. */
     int sampleBefore (int first) const noexcept;
+    /** Zeroes the voice output of [first, end) and returns true while the voice is idle. */
+    bool silenceIdleVoice (int first, int end) noexcept;
     bool rendersMonophonic (int slot) const noexcept;
     void applyRecord (size_t index, bool monophonic);
     void startGlide (size_t index);

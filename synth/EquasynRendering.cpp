@@ -280,17 +280,21 @@ int EquasynAudioProcessor::sampleBefore (int first) const noexcept
     return first > 0 ? first - 1 : std::clamp (previousInternalBlockLength - 1, 0, buffers.getSize() - 1);
 }
 
+bool EquasynAudioProcessor::silenceIdleVoice (int first, int end) noexcept
+{
+    if (currentVoice.state != voiceState::Idle)
+        return false;
+    std::fill (buffers.voiceOutput + first, buffers.voiceOutput + end, 0.0);
+    return true;
+}
+
 void EquasynAudioProcessor::processReplacingExecuteMono (int first, int end)
 {
+    if (silenceIdleVoice (first, end))
+        return;
+
     const voiceState& voice = currentVoice;
     auto& b = buffers;
-
-    if (voice.state == voiceState::Idle)
-    {
-        std::fill (b.voiceOutput + first, b.voiceOutput + end, 0.0);
-        return;
-    }
-
     const int previous = sampleBefore (first);
 
     double* frequency = b.frequency;
@@ -339,15 +343,11 @@ void EquasynAudioProcessor::processReplacingExecuteMono (int first, int end)
 
 void EquasynAudioProcessor::processReplacingExecute (int slot, int first, int end)
 {
+    if (silenceIdleVoice (first, end))
+        return;
+
     const voiceState& voice = currentVoice;
     auto& b = buffers;
-
-    if (voice.state == voiceState::Idle)
-    {
-        std::fill (b.voiceOutput + first, b.voiceOutput + end, 0.0);
-        return;
-    }
-
     const int previous = sampleBefore (first);
 
     std::fill (b.frequency + first, b.frequency + end, voice.frequency);

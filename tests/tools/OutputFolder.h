@@ -28,6 +28,15 @@ struct OutputFolder : ::testing::Test
             wav.createReaderFor (new juce::FileInputStream (dir.getChildFile (name)), true));
     }
 
+    /** Checks the format every audio-writing command writes: stereo, 32-bit float. */
+    static void expectStereoFloat (const juce::AudioFormatReader& reader, double rate)
+    {
+        EXPECT_EQ (reader.numChannels, 2u);
+        EXPECT_EQ (reader.sampleRate, rate);
+        EXPECT_EQ (reader.bitsPerSample, 32u);
+        EXPECT_TRUE (reader.usesFloatingPointData);
+    }
+
     /** The peak level of both channels over length samples from start. */
     static float peakOf (juce::AudioFormatReader& reader, juce::int64 start, juce::int64 length)
     {

@@ -22,10 +22,7 @@ TEST_F (PatchRender, HeavyBassGuitarSoundsWhileTheKeyIsHeldAndFadesAfter)
 
     const auto reader = open ("bass.wav");
     ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->sampleRate, 44100.0);
-    EXPECT_EQ (reader->bitsPerSample, 32u);
-    EXPECT_TRUE (reader->usesFloatingPointData);
+    expectStereoFloat (*reader, 44100.0);
     EXPECT_EQ (reader->lengthInSamples, 3 * 44100);
 
     const float held = peakBetween (*reader, 0.0, 1.0);

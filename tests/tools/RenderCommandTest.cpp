@@ -43,10 +43,7 @@ TEST_F (Render, DemoChordsBecomeAudibleStereoFloatAudio)
 
     const auto reader = open ("bass.wav");
     ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->sampleRate, 44100.0);
-    EXPECT_EQ (reader->bitsPerSample, 32u);
-    EXPECT_TRUE (reader->usesFloatingPointData);
+    expectStereoFloat (*reader, 44100.0);
 
     // The performance (its last event is the pedal lifted at 12 s), then 3 s of tail.
     const auto total = demoSamples (44100.0, 512, 3.0);
