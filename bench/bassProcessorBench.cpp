@@ -3,7 +3,7 @@
 // the same bass line from voice records queued by hand, in the same run.
 // 44100 Hz, 512-sample blocks, a new bass note about every half second.
 #include "PlayedSynth.h"
-#include "engine/FondlineAudioProcessor.h"
+#include "bass/FondlineAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -44,9 +44,10 @@ std::unique_ptr<CFuncDrawer> makeCurve()
 {
     auto curve = CFuncDrawer::createWave (5);
     // "Growl Bass FM" WAV1
-    const CurvePoint pts[] = { { 0, 84 },   { 7, 34 },   { 9, 18 },   { 10, 5 },   { 17, 0 },
-                               { 26, 0 },   { 34, 13 },  { 65, 38 },  { 97, 51 },  { 130, 66 },
-                               { 153, 73 }, { 179, 82 }, { 196, 84 }, { 224, 84 } };
+    const CurvePoint pts[] = {
+        { 0, 84 },  { 7, 34 },  { 9, 18 },   { 10, 5 },   { 17, 0 },   { 26, 0 },   { 34, 13 },
+        { 65, 38 }, { 97, 51 }, { 130, 66 }, { 153, 73 }, { 179, 82 }, { 196, 84 }, { 224, 84 }
+    };
     curve->setPoints (pts, sizeof (pts) / sizeof (pts[0]));
     return curve;
 }
@@ -201,7 +202,8 @@ static void BM_Baseline_AdditiveRebuild (benchmark::State& state)
             {
                 double s = 0.0;
                 for (int j = 1; j <= ladder.harmonics (k); ++j)
-                    s += re[size_t (j)] * std::cos (twoPi * j * i / 2048.0) + im[size_t (j)] * std::sin (twoPi * j * i / 2048.0);
+                    s += re[size_t (j)] * std::cos (twoPi * j * i / 2048.0)
+                         + im[size_t (j)] * std::sin (twoPi * j * i / 2048.0);
                 t[i] = s;
             }
         }

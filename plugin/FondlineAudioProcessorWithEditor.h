@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FondlineAudioProcessor.h"
+#include "midifx/FondlineAudioProcessor.h"
 
 /** The processor the MIDI-effect plug-in instantiates: the MIDI-effect
     processor with its editor. */

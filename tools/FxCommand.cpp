@@ -1,6 +1,6 @@
 #include "FxCommand.h"
 
-#include "plugin/FondlineAudioProcessorWithEditor.h"
+#include "midifx/FondlineAudioProcessor.h"
 
 #include <iostream>
 
@@ -69,7 +69,7 @@ int runFxCommand (const juce::StringArray& args)
 std::vector<MidiPerformance::Event> runMidiEffect (const MidiPerformance& performance, const BassLineOptions& options,
                                                    const BlockRunner::Settings& run)
 {
-    MidiFx::FondlineAudioProcessorWithEditor processor;
+    MidiFx::FondlineAudioProcessor processor;
     options.restoreInto (processor);
 
     std::vector<MidiPerformance::Event> bassLine;

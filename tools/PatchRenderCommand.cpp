@@ -6,7 +6,7 @@
 #include "ProgressBar.h"
 #include "WavOutput.h"
 
-#include "engine/FondlineAudioProcessorWithEditor.h"
+#include "bass/FondlineAudioProcessor.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -95,8 +95,8 @@ int runPatchRenderCommand (const juce::StringArray& args)
     // makes the same command write the same file.
     std::srand (1);
 
-    FondlineAudioProcessorWithEditor processor (true, true, byName ? patch : juce::String(), byName ? 0 : 1,
-                                                options.octaveTranspose, options.lowestNote, nullptr, false);
+    FondlineAudioProcessor processor (true, true, byName ? patch : juce::String(), byName ? 0 : 1,
+                                      options.octaveTranspose, options.lowestNote, nullptr, false);
     if (! byName)
     {
         processor.EquasynAudioProcessor::setStateInformation (patchBytes.getData(),

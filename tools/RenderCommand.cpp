@@ -8,7 +8,7 @@
 #include "ProgressBar.h"
 #include "WavOutput.h"
 
-#include "engine/FondlineAudioProcessorWithEditor.h"
+#include "bass/FondlineAudioProcessor.h"
 #include "hosting/ExternalInstrumentLoader.h"
 
 #include <cstdlib>
@@ -128,9 +128,8 @@ int runRenderCommand (const juce::StringArray& args)
     // makes the same command write the same file.
     std::srand (1);
 
-    FondlineAudioProcessorWithEditor processor (true, true, external ? juce::String() : toneName, external ? 2 : 0,
-                                                options.octaveTranspose, options.lowestNote, nullptr,
-                                                options.doNotRelease);
+    FondlineAudioProcessor processor (true, true, external ? juce::String() : toneName, external ? 2 : 0,
+                                      options.octaveTranspose, options.lowestNote, nullptr, options.doNotRelease);
     processor.volume = volume;
 
     if (external)

@@ -1,4 +1,4 @@
-#include "engine/FondlineAudioProcessorWithEditor.h"
+#include "bass/FondlineAudioProcessor.h"
 #include "engine/readAndWriteDataChunk.h"
 
 #include <gtest/gtest.h>

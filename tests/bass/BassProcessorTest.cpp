@@ -47,7 +47,7 @@ TEST (BassProcessor, ConstructionLoadsTheBuiltInToneOnlyForToneZero)
 
     for (const auto& c : cases)
     {
-        FondlineAudioProcessorWithEditor processor (true, true, c.name, c.tone, 2, 45, nullptr, true);
+        FondlineAudioProcessor processor (true, true, c.name, c.tone, 2, 45, nullptr, true);
         EXPECT_EQ (processor.programName, c.loaded) << c.tone << " " << c.name;
         EXPECT_EQ (processor.InternalAudioIsEnabled(), c.tone == 0);
         EXPECT_EQ (processor.IsExternalPluginSelected(), c.tone == 2);

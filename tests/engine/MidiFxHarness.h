@@ -1,10 +1,10 @@
 #pragma once
 
-#include "plugin/FondlineAudioProcessorWithEditor.h"
+#include "midifx/FondlineAudioProcessor.h"
 #include "tests/support/ProcessorHarness.h"
 
 /** The MIDI effect as a host drives it, at 44.1 kHz. */
-struct MidiFxHarness : ProcessorHarness<MidiFx::FondlineAudioProcessorWithEditor>
+struct MidiFxHarness : ProcessorHarness<MidiFx::FondlineAudioProcessor>
 {
     MidiFxHarness() : ProcessorHarness (44100.0) {}
 };

@@ -1,5 +1,5 @@
 #include "engine/readAndWriteDataChunk.h"
-#include "plugin/FondlineAudioProcessorWithEditor.h"
+#include "midifx/FondlineAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ void restore (MidiFx::FondlineAudioProcessor& processor, const juce::MemoryBlock
 
 TEST (MidiFxState, FreshProcessorSavesTheDefaults)
 {
-    MidiFx::FondlineAudioProcessorWithEditor processor;
+    MidiFx::FondlineAudioProcessor processor;
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     EXPECT_EQ (state, fixture ("fresh.state"));
@@ -30,7 +30,7 @@ TEST (MidiFxState, FreshProcessorSavesTheDefaults)
 
 TEST (MidiFxState, RoundTripAndAppendToExistingBytes)
 {
-    MidiFx::FondlineAudioProcessorWithEditor saved;
+    MidiFx::FondlineAudioProcessor saved;
     saved.octaveTranspose = 3;
     saved.lowestNote = 49;
     saved.doNotRelease = true;
@@ -40,7 +40,7 @@ TEST (MidiFxState, RoundTripAndAppendToExistingBytes)
     ASSERT_EQ (state.getSize(), 34u);
     EXPECT_EQ (state[0], 'x') << "writers append";
 
-    MidiFx::FondlineAudioProcessorWithEditor restored;
+    MidiFx::FondlineAudioProcessor restored;
     restored.setStateInformation (static_cast<const char*> (state.getData()) + 2, 32);
     EXPECT_EQ (restored.octaveTranspose, 3);
     EXPECT_EQ (restored.lowestNote, 49);
@@ -69,7 +69,7 @@ TEST (MidiFxState, SavedStatesFromDisk)
 
     for (const auto& c : cases)
     {
-        MidiFx::FondlineAudioProcessorWithEditor processor;
+        MidiFx::FondlineAudioProcessor processor;
         processor.octaveTranspose = 2;
         processor.lowestNote = 45;
         processor.doNotRelease = true;
@@ -86,7 +86,7 @@ TEST (MidiFxState, SavedStatesFromDisk)
 TEST (MidiFxState, RandomBytesNeverBreakTheProcessor)
 {
     std::mt19937 random (1234);
-    MidiFx::FondlineAudioProcessorWithEditor processor;
+    MidiFx::FondlineAudioProcessor processor;
     const juce::MemoryBlock valid = fixture ("without-midi.state");
 
     for (int round = 0; round < 20000; ++round)

@@ -1,4 +1,4 @@
-#include "engine/FondlineAudioProcessorWithEditor.h"
+#include "bass/FondlineAudioProcessor.h"
 #include "hosting/ExternalInstrumentLoader.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MidiEvents.h"
@@ -91,7 +91,7 @@ struct ToneTwo
         processor.processBlock (audio, midi);
     }
 
-    FondlineAudioProcessorWithEditor processor;
+    FondlineAudioProcessor processor;
     juce::AudioBuffer<float> audio { 2, blockSize };
     juce::MidiBuffer midi;
 };
@@ -458,7 +458,7 @@ TEST_P (HostedInstrument, TheProcessorPreparesReleasesAndFinallyDeletesTheInstru
     instrument->deletedFlag = &deleted;
 
     {
-        FondlineAudioProcessorWithEditor processor (true, true, {}, 2, 0, 40, nullptr, false);
+        FondlineAudioProcessor processor (true, true, {}, 2, 0, 40, nullptr, false);
         processor.externalInstance = std::move (counted);
         processor.setRateAndBufferSizeDetails (44100.0, 256);
         processor.prepareToPlay (44100.0, 256);
@@ -549,7 +549,7 @@ TEST (ToneTwoWithoutInstrument, OnlyToneTwoSelectsTheExternalPlugin)
 {
     for (const int tone : { 0, 1, 2 })
     {
-        FondlineAudioProcessorWithEditor processor (true, true, {}, tone, 0, 40, nullptr, false);
+        FondlineAudioProcessor processor (true, true, {}, tone, 0, 40, nullptr, false);
         EXPECT_EQ (processor.IsExternalPluginSelected(), tone == 2);
         ExternalPluginOwner& owner = processor;
         EXPECT_EQ (owner.IsExternalPluginSelected(), tone == 2);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BassLineEngine.h"
-#include "EventClock.h"
+#include "engine/BassLineEngine.h"
+#include "engine/EventClock.h"
 
 #include "hosting/AudioProcessorWithExternalPlugin.h"
 #include "synth/EquasynAudioProcessor.h"

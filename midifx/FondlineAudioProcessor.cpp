@@ -1,7 +1,7 @@
 #include "FondlineAudioProcessor.h"
 
-#include "../engine/BassPitch.h"
-#include "../engine/readAndWriteDataChunk.h"
+#include "engine/BassPitch.h"
+#include "engine/readAndWriteDataChunk.h"
 
 namespace MidiFx
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../engine/AudioProcessorWITHOUTMidiInFilter.h"
-#include "../engine/BassLineEngine.h"
-#include "../engine/ZawMidiInput.h"
+#include "engine/AudioProcessorWITHOUTMidiInFilter.h"
+#include "engine/BassLineEngine.h"
+#include "engine/ZawMidiInput.h"
 
 /** The MIDI-effect form of the bass processor ("Fondline MIDI FX").
 

@@ -1,7 +1,7 @@
 #include "FondlineAudioProcessor.h"
 
-#include "BassPitch.h"
-#include "readAndWriteDataChunk.h"
+#include "engine/BassPitch.h"
+#include "engine/readAndWriteDataChunk.h"
 
 #include <algorithm>
 

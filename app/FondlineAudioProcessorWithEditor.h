@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FondlineAudioProcessor.h"
+#include "bass/FondlineAudioProcessor.h"
 
 /** The processor the standalone application creates: the bass processor with
     its editor. The editor does not exist yet, so it offers none. */
