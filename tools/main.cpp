@@ -4,6 +4,7 @@
 #include "FxCommand.h"
 #include "PatchCommand.h"
 #include "RenderCommand.h"
+#include "RouteCommand.h"
 
 #include "engine/Utf8Text.h"
 
@@ -20,6 +21,9 @@ const char* const usage = "usage: fondline-cli SUBCOMMAND [arguments]\n"
                           "                         play the bass line of a MIDI file through the bass processor,\n"
                           "                         write a WAV file (the main job)\n"
                           "  fx IN.mid OUT.mid      run the MIDI effect over a MIDI file, write the bass line\n"
+                          "  route IN.mid BASS.mid OTHER.mid\n"
+                          "                         replay a MIDI file through the MIDI-output router, write what\n"
+                          "                         it sends to the bass output and to the other-notes output\n"
                           "  formula check 'TEXT'   compile a formula, print its type and nodes\n"
                           "  formula eval 'TEXT'    compile a formula, print its values\n"
                           "  patch list             list the factory and user patches\n"
@@ -37,10 +41,8 @@ struct Subcommand
 };
 
 const Subcommand subcommands[] = {
-    { "render", runRenderCommand },
-    { "fx", runFxCommand },
-    { "formula", runFormulaCommand },
-    { "patch", runPatchCommand },
+    { "render", runRenderCommand },   { "fx", runFxCommand },       { "route", runRouteCommand },
+    { "formula", runFormulaCommand }, { "patch", runPatchCommand },
 };
 } // namespace
 

@@ -1,0 +1,309 @@
+#include "FondlineMidiProcessor.h"
+
+#include "engine/BassPitch.h"
+
+#include <algorithm>
+
+namespace
+{
+int clampChannel (int channel) noexcept
+{
+    return std::clamp (channel, 1, 16);
+}
+
+constexpr int sustainController = 64;
+constexpr int allNotesOffController = 123;
+} // namespace
+
+FondlineMidiProcessor::FondlineMidiProcessor (MidiOutputSlots& outputsToUse, const std::atomic<int>& bassChannelToUse,
+                                              const std::atomic<int>& otherNotesChannelToUse, Settings settingsToUse,
+                                              const AudioProcessorWITHMidiInFilter* filter,
+                                              const MillisecondClock& clockToUse)
+    : outputs (outputsToUse), bassChannel (bassChannelToUse), otherNotesChannel (otherNotesChannelToUse),
+      settings (settingsToUse), processor (filter), clock (clockToUse)
+{
+}
+
+void FondlineMidiProcessor::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    const juce::ScopedLock hold (outputs.lock);
+    handleMessage (message);
+}
+
+void FondlineMidiProcessor::handleMessage (const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    const int size = message.getRawDataSize();
+
+    // A message must start with a status byte and, for a channel message,
+    // carry all its data bytes.
+    if (size <= 0 || data[0] < 0x80)
+        return;
+    if (data[0] < 0xF0 && size < juce::MidiMessage::getMessageLengthFromFirstByte (data[0]))
+        return;
+
+    if (processor != nullptr && ! processor->IsOkWithMidiInChannelSelectedAndNoteLimits (data, size))
+        return;
+
+    if (! HasToHandleIncomingMessage())
+        return;
+
+    const int kind = data[0] & 0xF0;
+    if (kind == 0x90 || kind == 0x80)
+    {
+        const int note = data[1] & 0x7F;
+        const auto velocity = static_cast<uint8_t> (std::min<int> (data[2], 127));
+        if (kind == 0x90 && velocity > 0)
+            pressKey (note, velocity);
+        else
+            remove (note);
+    }
+    else if (kind == 0xB0 && data[1] == allNotesOffController)
+    {
+        for (int note = 0; note < 128; ++note)
+            remove (note, false);
+    }
+    else if (kind == 0xB0 && data[1] == sustainController)
+    {
+        pedal (message);
+    }
+    else
+    {
+        byPassAnyMidiMessage (message);
+    }
+}
+
+void FondlineMidiProcessor::FondlineSendMessageNow (const juce::MidiMessage& message)
+{
+    if (outputs.bass != nullptr)
+        outputs.bass->sendMessageNow (message);
+}
+
+bool FondlineMidiProcessor::HaveToSendFondlineMessage()
+{
+    return outputs.bass != nullptr;
+}
+
+bool FondlineMidiProcessor::HasToHandleIncomingMessage()
+{
+    return (outputs.bass != nullptr || outputs.otherNotes != nullptr) && settings.tone.load() == 1;
+}
+
+//==============================================================================
+void FondlineMidiProcessor::pressKey (int note, uint8_t velocity)
+{
+    const uint32_t now = clock.now();
+
+    if (bassState != noBass && currentBass.note < note)
+    {
+        sendOtherNote (true, note, velocity);
+    }
+    else
+    {
+        ReleaseNotesThatStillHaveToRelease();
+
+        if (bassState != noBass)
+        {
+            sendBassNote (false, currentBassPitch, 0);
+
+            // The old bass key was the first of a chord whose lowest key came
+            // late: it joins the other keys, if it is still down and is not
+            // the key struck again.
+            if (now - currentBass.pressTime <= chordWindowMs && currentBass.note != note
+                && findHeldKey (currentBass.note) >= 0)
+                sendOtherNote (true, currentBass.note, currentBass.velocity);
+        }
+
+        startBass ({ note, velocity, now });
+    }
+
+    Key* const end = heldKeys.data() + numHeldKeys;
+    Key* const place = std::lower_bound (heldKeys.data(), end, note, [] (const Key& k, int n) { return k.note < n; });
+    if (place != end && place->note == note)
+    {
+        place->pressTime = now;
+        place->velocity = velocity;
+        return;
+    }
+
+    std::move_backward (place, end, end + 1);
+    *place = { note, velocity, now };
+    ++numHeldKeys;
+}
+
+void FondlineMidiProcessor::remove (int note, bool mayHandOver)
+{
+    sendOtherNote (false, note, 0);
+
+    const int index = findHeldKey (note);
+    if (index < 0)
+        return;
+
+    const bool isBass = bassState != noBass && currentBass.note == note;
+
+    if (sustainPedalDown)
+    {
+        // The pedal holds the bass whatever place its key has among the keys.
+        if (isBass)
+            bassState = bassHeldByPedal;
+        eraseHeldKey (index);
+        return;
+    }
+
+    eraseHeldKey (index);
+    if (! isBass)
+        return;
+
+    endBass();
+
+    if (mayHandOver && index == 0 && numHeldKeys > 0)
+    {
+        const Key& first = heldKeys[0];
+        if (first.note != note && clock.now() - first.pressTime <= chordWindowMs)
+            handBassTo (first);
+    }
+}
+
+void FondlineMidiProcessor::pedal (const juce::MidiMessage& message)
+{
+    sendWithChannel (outputs.otherNotes, message, otherNotesChannel);
+
+    const bool down = message.getControllerValue() > 63;
+    if (down || ! sustainPedalDown)
+    {
+        sustainPedalDown = down;
+        return;
+    }
+
+    sustainPedalDown = false;
+    if (bassState != bassHeldByPedal)
+        return;
+
+    endBass();
+
+    if (numHeldKeys > 0)
+    {
+        const Key& first = heldKeys[0];
+        if (first.note != currentBass.note && clock.now() - first.pressTime <= chordWindowMs)
+            handBassTo (first);
+    }
+}
+
+void FondlineMidiProcessor::byPassAnyMidiMessage (const juce::MidiMessage& message)
+{
+    sendWithChannel (outputs.otherNotes, message, otherNotesChannel);
+    sendWithChannel (outputs.bass, message, bassChannel);
+}
+
+void FondlineMidiProcessor::ReleaseNotesThatStillHaveToRelease()
+{
+    if (notesStillToRelease.none())
+        return;
+
+    if (HaveToSendFondlineMessage())
+        for (int pitch = 0; pitch < 128; ++pitch)
+            if (notesStillToRelease[static_cast<size_t> (pitch)])
+                sendBassNote (false, pitch, 0);
+
+    notesStillToRelease.reset();
+}
+
+void FondlineMidiProcessor::removeAllNotesMidiProc()
+{
+    const juce::ScopedLock hold (outputs.lock);
+
+    if (bassState != noBass)
+        sendBassNote (false, currentBassPitch, 0);
+    ReleaseNotesThatStillHaveToRelease();
+
+    for (int i = 0; i < numHeldKeys; ++i)
+        sendOtherNote (false, heldKeys[static_cast<size_t> (i)].note, 0);
+
+    numHeldKeys = 0;
+    bassState = noBass;
+    currentBass = {};
+}
+
+//==============================================================================
+void FondlineMidiProcessor::endBass()
+{
+    if (settings.doNotRelease.load())
+        notesStillToRelease.set (static_cast<size_t> (currentBassPitch));
+    else
+        sendBassNote (false, currentBassPitch, 0);
+
+    bassState = noBass;
+}
+
+void FondlineMidiProcessor::handBassTo (const Key& key)
+{
+    const Key next = key; // key lives in heldKeys, which the sends below do not change
+    ReleaseNotesThatStillHaveToRelease();
+    startBass (next);
+    sendOtherNote (false, next.note, 0);
+}
+
+void FondlineMidiProcessor::startBass (const Key& key)
+{
+    currentBassPitch = bassPitchOf (key.note);
+    sendBassNote (true, currentBassPitch, key.velocity);
+    currentBass = key;
+    bassState = bassSounding;
+}
+
+int FondlineMidiProcessor::bassPitchOf (int note) const noexcept
+{
+    return BassPitch::midiBassNote (note, settings.octaveTranspose.load(), settings.lowestNote.load());
+}
+
+int FondlineMidiProcessor::findHeldKey (int note) const noexcept
+{
+    for (int i = 0; i < numHeldKeys; ++i)
+        if (heldKeys[static_cast<size_t> (i)].note == note)
+            return i;
+    return -1;
+}
+
+void FondlineMidiProcessor::eraseHeldKey (int index) noexcept
+{
+    std::move (heldKeys.begin() + index + 1, heldKeys.begin() + numHeldKeys, heldKeys.begin() + index);
+    --numHeldKeys;
+}
+
+//==============================================================================
+void FondlineMidiProcessor::sendBassNote (bool on, int pitch, uint8_t velocity)
+{
+    const int channel = clampChannel (bassChannel.load());
+    FondlineSendMessageNow (on ? juce::MidiMessage::noteOn (channel, pitch, velocity)
+                               : juce::MidiMessage::noteOff (channel, pitch, static_cast<uint8_t> (0)));
+}
+
+void FondlineMidiProcessor::sendOtherNote (bool on, int note, uint8_t velocity)
+{
+    if (outputs.otherNotes == nullptr)
+        return;
+
+    const int channel = clampChannel (otherNotesChannel.load());
+    outputs.otherNotes->sendMessageNow (on ? juce::MidiMessage::noteOn (channel, note, velocity)
+                                           : juce::MidiMessage::noteOff (channel, note, static_cast<uint8_t> (0)));
+}
+
+void FondlineMidiProcessor::sendWithChannel (std::unique_ptr<MidiOutputDevice>& slot, const juce::MidiMessage& message,
+                                             const std::atomic<int>& channel)
+{
+    if (slot == nullptr)
+        return;
+
+    // System messages go unchanged; a channel message takes the output's channel.
+    if (message.getRawData()[0] >= 0xF0)
+    {
+        slot->sendMessageNow (message);
+        return;
+    }
+
+    uint8_t bytes[3] {};
+    const int size = juce::MidiMessage::getMessageLengthFromFirstByte (message.getRawData()[0]);
+    std::copy (message.getRawData(), message.getRawData() + size, bytes);
+    bytes[0] = static_cast<uint8_t> ((bytes[0] & 0xF0) | (clampChannel (channel.load()) - 1));
+    slot->sendMessageNow (juce::MidiMessage (bytes, size));
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "MidiOutputSlots.h"
+#include "MillisecondClock.h"
+
+#include "engine/AudioProcessorWITHMidiInFilter.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <cstdint>
+
+/** The MIDI-output router: when the tone is MIDI output, it splits what the
+    musician plays, straight from the MIDI input thread, into the bass line on
+    the bass output and the other keys on the other-notes output.
+
+    The bass follows the lowest key, transposed as the bass processor
+    transposes it; a chord whose lowest key arrives up to 64 ms late hands the
+    bass to that key and sends the first key to the other output; the sustain
+    pedal holds the bass (the bass output never receives the pedal) and "do
+    not release" keeps it until the next bass note. Other messages pass
+    through to both outputs on their channels.
+
+    The router borrows everything it reads: the output slots, the two
+    channels and the processor's settings, each read at its use so that a
+    change applies to the next message. One lock (the slots' lock) is held
+    around every incoming message and around removeAllNotesMidiProc, which the
+    message thread calls. Nothing is allocated while a message is handled.
+*/
+class FondlineMidiProcessor : public juce::MidiInputCallback
+{
+public:
+    /** The processor's settings, read through references: octaveTranspose
+        0..4, lowestNote 35..53, tone (the router acts in tone 1 only) and
+        "do not release". */
+    struct Settings
+    {
+        const std::atomic<int>& octaveTranspose;
+        const std::atomic<int>& lowestNote;
+        const std::atomic<int>& tone;
+        const std::atomic<bool>& doNotRelease;
+    };
+
+    /** A key: its note, the velocity it was pressed with and when. */
+    struct Key
+    {
+        int note = 0;
+        uint8_t velocity = 0;
+        uint32_t pressTime = 0;
+    };
+
+    /** Channels are read as they are (any int) and clamped to 1..16 on each
+        message; processor, when not null, supplies the MIDI-in filter. */
+    FondlineMidiProcessor (MidiOutputSlots& outputs, const std::atomic<int>& bassChannel,
+                           const std::atomic<int>& otherNotesChannel, Settings settings,
+                           const AudioProcessorWITHMidiInFilter* processor,
+                           const MillisecondClock& clock = MillisecondClock::system());
+
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    /** Sends the message at once to the bass output, if it holds a device. */
+    virtual void FondlineSendMessageNow (const juce::MidiMessage& message);
+    /** True when the bass output holds a device. */
+    virtual bool HaveToSendFondlineMessage();
+    /** True when the tone is MIDI output and at least one output holds a device. */
+    virtual bool HasToHandleIncomingMessage();
+
+    /** Silences both outputs after a settings change: the sounding bass, the
+        basses kept by "do not release" and every held key end; the router
+        forgets its bass and its keys (the pedal state stays), so the next key
+        starts a fresh bass line under the new settings. Message thread. */
+    void removeAllNotesMidiProc();
+
+    /** Two key presses this many milliseconds apart or less belong to one chord. */
+    static constexpr uint32_t chordWindowMs = 64;
+
+private:
+    enum BassState
+    {
+        noBass = 0,
+        bassSounding = 1,
+        bassHeldByPedal = 2
+    };
+
+    void handleMessage (const juce::MidiMessage& message);
+    void pressKey (int note, uint8_t velocity);
+    void remove (int note, bool mayHandOver = true);
+    void pedal (const juce::MidiMessage& message);
+    void byPassAnyMidiMessage (const juce::MidiMessage& message);
+    void ReleaseNotesThatStillHaveToRelease();
+
+    /** Ends the bass whose key went up: kept by "do not release", or a note-off. */
+    void endBass();
+    /** Makes a held key the bass (a late chord key, when the bass key goes up). */
+    void handBassTo (const Key& key);
+    void startBass (const Key& key);
+
+    int bassPitchOf (int note) const noexcept;
+    int findHeldKey (int note) const noexcept;
+    void eraseHeldKey (int index) noexcept;
+
+    void sendBassNote (bool on, int pitch, uint8_t velocity);
+    void sendOtherNote (bool on, int note, uint8_t velocity);
+    void sendWithChannel (std::unique_ptr<MidiOutputDevice>& slot, const juce::MidiMessage& message,
+                          const std::atomic<int>& channel);
+
+    MidiOutputSlots& outputs;
+    const std::atomic<int>& bassChannel;
+    const std::atomic<int>& otherNotesChannel;
+    Settings settings;
+    const AudioProcessorWITHMidiInFilter* processor;
+    const MillisecondClock& clock;
+
+    bool sustainPedalDown = false;
+    int bassState = noBass;
+    Key currentBass;
+    /** The MIDI pitch the bass's note-on carried, so that its note-off
+        matches it whatever the settings are by then. */
+    int currentBassPitch = 0;
+
+    /** Keys held down, lowest first, one entry per note. */
+    std::array<Key, 128> heldKeys {};
+    int numHeldKeys = 0;
+
+    /** Bass pitches left sounding by "do not release". */
+    std::bitset<128> notesStillToRelease;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineMidiProcessor)
+};
