@@ -46,7 +46,15 @@ void FondlineMidiProcessor::handleMessage (const juce::MidiMessage& message)
         return;
 
     if (! HasToHandleIncomingMessage())
+    {
+        // Idle: whatever the router still has sounding ends (a tone change
+        // may have come without a settings-change call), and the pedal is
+        // followed so that its state is right when the router acts again.
+        silence();
+        if ((data[0] & 0xF0) == 0xB0 && data[1] == sustainController)
+            sustainPedalDown = data[2] > 63;
         return;
+    }
 
     const int kind = data[0] & 0xF0;
     if (kind == 0x90 || kind == 0x80)
@@ -211,7 +219,11 @@ void FondlineMidiProcessor::ReleaseNotesThatStillHaveToRelease()
 void FondlineMidiProcessor::removeAllNotesMidiProc()
 {
     const juce::ScopedLock hold (outputs.lock);
+    silence();
+}
 
+void FondlineMidiProcessor::silence()
+{
     if (bassState != noBass)
         sendBassNote (false, currentBassPitch, 0);
     ReleaseNotesThatStillHaveToRelease();

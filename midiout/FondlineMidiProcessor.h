@@ -91,6 +91,9 @@ private:
     void byPassAnyMidiMessage (const juce::MidiMessage& message);
     void ReleaseNotesThatStillHaveToRelease();
 
+    /** Ends the sounding bass, the kept basses and every held key, and
+        forgets the bass and the keys. */
+    void silence();
     /** Ends the bass whose key went up: kept by "do not release", or a note-off. */
     void endBass();
     /** Makes a held key the bass (a late chord key, when the bass key goes up). */

@@ -347,6 +347,27 @@ TEST (MidiOutRouter, ActsOnlyInTheMidiOutputToneAndWithAnOutput)
     h.router.removeAllNotesMidiProc();
 }
 
+TEST (MidiOutRouter, StoppingToActEndsWhatStillSounds)
+{
+    // The tone leaves MIDI output without a settings-change call: the next
+    // message ends the bass and the other keys.
+    RouterHarness h;
+    h.play (0, noteOn (48, 100));
+    h.play (10, noteOn (55, 90));
+    h.play (20, pedal (true));
+    h.tone = 0;
+    h.play (30, pedal (false)); // followed, not sent
+    h.play (40, noteOff (48));
+    EXPECT_EQ (h.bass, (Lines { "on 36 100 @0", "off 36 @30" }));
+    EXPECT_EQ (h.other, (Lines { "on 55 90 @10", "cc 64 127 @20", "off 48 @30", "off 55 @30" }));
+
+    // Back in MIDI output, the pedal is known to be up: a released bass ends.
+    h.tone = 1;
+    h.play (50, noteOn (50, 100));
+    h.play (60, noteOff (50));
+    EXPECT_EQ (h.bass, (Lines { "on 36 100 @0", "off 36 @30", "on 38 100 @50", "off 38 @60" }));
+}
+
 TEST (MidiOutRouter, AllNotesOffReleasesEveryKeyAndHandsTheBassToNoOne)
 {
     RouterHarness h;
