@@ -1,4 +1,5 @@
-// The VST3 test instrument: one sine per held note, stereo out, MIDI in.
+// The VST3 test instrument: one sine per held note, stereo out, MIDI in, and
+// a plain editor (so hosts can open and close an instrument's window).
 // Deterministic (every instance renders the same samples for the same MIDI),
 // so tests can compare a hosted instance with one driven directly. It
 // allocates nothing while processing.
@@ -10,6 +11,23 @@
 
 namespace
 {
+/** A fixed-size editor that draws the instrument's name. */
+class SineEditor final : public juce::AudioProcessorEditor
+{
+public:
+    explicit SineEditor (juce::AudioProcessor& processor) : juce::AudioProcessorEditor (processor)
+    {
+        setSize (240, 80);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colours::white);
+        g.setColour (juce::Colours::black);
+        g.drawText (processor.getName(), getLocalBounds(), juce::Justification::centred);
+    }
+};
+
 class SineInstrument final : public juce::AudioProcessor
 {
 public:
@@ -30,8 +48,8 @@ public:
     const juce::String getProgramName (int) override { return "Sine"; }
     void changeProgramName (int, const juce::String&) override {}
 
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return new SineEditor (*this); }
 
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
