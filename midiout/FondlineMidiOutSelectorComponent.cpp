@@ -79,14 +79,7 @@ void FondlineMidiOutSelectorComponent::buildRow (OutputRow& row, const juce::Str
     addLabel (row.programLabel, TRANS ("program:"), 480, 70);
     addBox (row.programBox, componentNames[2], 552, 96);
 
-    row.deviceBox.addItem (noneItem, 1);
-    row.deviceBox.setSelectedId (1, juce::dontSendNotification);
-    for (int i = 0; i < list.size(); ++i)
-    {
-        row.deviceBox.addItem (list[i].name, i + 2);
-        if (list[i].name == row.name)
-            row.deviceBox.setSelectedId (i + 2, juce::dontSendNotification);
-    }
+    fillDeviceBox (row, list);
 
     for (int channel = 1; channel <= 16; ++channel)
         row.channelBox.addItem (juce::String (channel), channel);
@@ -101,6 +94,26 @@ void FondlineMidiOutSelectorComponent::buildRow (OutputRow& row, const juce::Str
     // Delivered later, the change runs the channel handling, which leaves the
     // program box on "<< none >>".
     row.channelBox.setSelectedId (row.channel.load(), juce::sendNotificationAsync);
+}
+
+void FondlineMidiOutSelectorComponent::fillDeviceBox (OutputRow& row, const juce::Array<juce::MidiDeviceInfo>& list)
+{
+    row.deviceBox.clear (juce::dontSendNotification);
+    row.deviceBox.addItem (noneItem, 1);
+    row.deviceBox.setSelectedId (1, juce::dontSendNotification);
+    for (int i = 0; i < list.size(); ++i)
+    {
+        row.deviceBox.addItem (list[i].name, i + 2);
+        if (list[i].name == row.name)
+            row.deviceBox.setSelectedId (i + 2, juce::dontSendNotification);
+    }
+}
+
+void FondlineMidiOutSelectorComponent::refreshDeviceLists()
+{
+    const auto list = devices.getAvailableDevices();
+    fillDeviceBox (bassRow, list);
+    fillDeviceBox (otherNotesRow, list);
 }
 
 void FondlineMidiOutSelectorComponent::comboBoxChanged (juce::ComboBox* box)
@@ -125,8 +138,19 @@ void FondlineMidiOutSelectorComponent::comboBoxChanged (juce::ComboBox* box)
 
 void FondlineMidiOutSelectorComponent::chooseDevice (OutputRow& row)
 {
-    // The old device closes before the new one opens (a device may not open
-    // twice); both outside the lock, so the router waits only for the swaps.
+    // The old device first lets go of whatever the router left sounding on
+    // it (pedal up, All Notes Off on its channel), then closes before the new
+    // one opens (a device may not open twice); closing and opening happen
+    // outside the lock, so the router waits only for the swaps.
+    {
+        const juce::ScopedLock hold (outputs.lock);
+        if (row.slot != nullptr)
+        {
+            const int channel = std::clamp (row.channel.load(), 1, 16);
+            row.slot->sendMessageNow (juce::MidiMessage::controllerEvent (channel, 64, 0));
+            row.slot->sendMessageNow (juce::MidiMessage::allNotesOff (channel));
+        }
+    }
     outputs.exchange (row.slot, nullptr).reset();
 
     row.name = row.deviceBox.getText();

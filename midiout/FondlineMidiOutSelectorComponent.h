@@ -16,7 +16,8 @@
     device at once, under the slots' lock, so the router sees it with the
     next message), the channels and the device names (saved by the
     application). The device boxes list the devices the list offers when the
-    window is built; a choice is looked up by name in the list as it is then.
+    window is built (or refreshed); a choice is looked up by name in the list
+    as it is then.
 */
 class FondlineMidiOutSelectorComponent : public juce::Component, private juce::ComboBox::Listener
 {
@@ -52,6 +53,12 @@ public:
     void sendProgramChangeMessage (std::unique_ptr<MidiOutputDevice>& output, const juce::String& itemText,
                                    int channel);
 
+    /** Lists the devices available now in both device boxes, each showing
+        its stored name when that device is present; opens and closes
+        nothing. For the application to call when it shows the window, so
+        that a device plugged in since start-up can be chosen. */
+    void refreshDeviceLists();
+
     static constexpr const char* noneItem = "<< none >>";
 
 private:
@@ -74,6 +81,7 @@ private:
     void comboBoxChanged (juce::ComboBox* box) override;
     void buildRow (OutputRow& row, const juce::String& caption, int y, const juce::StringArray& componentNames,
                    const juce::Array<juce::MidiDeviceInfo>& list);
+    void fillDeviceBox (OutputRow& row, const juce::Array<juce::MidiDeviceInfo>& list);
     void chooseDevice (OutputRow& row);
 
     MidiOutputSlots& outputs;

@@ -157,6 +157,15 @@ TEST_F (Selector, DeviceBoxesListTheDevicesAndShowTheStoredNames)
     EXPECT_EQ (box ("program Fondline Box").getSelectedId(), 1);
     EXPECT_EQ (devices.open, 0); // building the window opens nothing
     EXPECT_EQ (bassName, "Synth B");
+
+    // A device plugged in later shows after a refresh, and its stored name
+    // selects it; still nothing opens.
+    devices.names = { "Gone", "Synth B" };
+    window->refreshDeviceLists();
+    EXPECT_EQ (itemsOf (box ("new combo box")), juce::StringArray ("<< none >>=1", "Gone=2", "Synth B=3"));
+    EXPECT_EQ (box ("new combo box").getSelectedId(), 2);
+    EXPECT_EQ (box ("MIDI Out Fondline Box").getSelectedId(), 3);
+    EXPECT_EQ (devices.open, 0);
 }
 
 TEST_F (Selector, ChoosingADeviceReopensTheSlot)
@@ -174,7 +183,8 @@ TEST_F (Selector, ChoosingADeviceReopensTheSlot)
     program.setSelectedId (5, juce::dontSendNotification);
     bassBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (bassName, "Synth B");
-    EXPECT_EQ (devices.open, 1); // Synth A closed
+    EXPECT_EQ (devices.open, 1); // Synth A closed, after letting go of its notes
+    EXPECT_EQ (devices.received["Synth A"], (std::vector<std::string> { "b0 40 00", "b0 7b 00" }));
     EXPECT_EQ (program.getSelectedId(), 1);
     outputs.bass->sendMessageNow (juce::MidiMessage::noteOn (1, 60, 0.5f));
     EXPECT_EQ (devices.received["Synth B"].size(), 1u);
