@@ -1,6 +1,7 @@
 // Cost of the MIDI-output router per incoming message, for typical playing
 // and for a dense worst case, against a baseline that forwards the same
-// message to one output device (the least a MIDI-input callback can do).
+// message to one recording output device (the least a MIDI-input callback
+// can do).
 
 #include "midiout/FondlineMidiProcessor.h"
 
@@ -59,16 +60,30 @@ std::vector<Timed> densePlaying()
     return messages;
 }
 
-/** An output device that only looks at what it is sent. */
-struct Sink final : MidiOutputDevice
+/** An output device that records what it is sent into a ring of kept
+    messages (no allocation once the ring is full of short messages). */
+struct Recorder final : MidiOutputDevice
 {
+    Recorder() : ring (1024) {}
+
     void sendMessageNow (const juce::MidiMessage& message) override
     {
-        bytes += static_cast<size_t> (message.getRawDataSize());
-        benchmark::DoNotOptimize (bytes);
+        ring[next] = message;
+        next = (next + 1) % ring.size();
     }
-    size_t bytes = 0;
+
+    std::vector<juce::MidiMessage> ring;
+    size_t next = 0;
 };
+
+/** The device behind a pointer the compiler cannot see through, as the
+    router's devices are. */
+std::unique_ptr<MidiOutputDevice> opaqueRecorder()
+{
+    MidiOutputDevice* device = new Recorder();
+    benchmark::DoNotOptimize (device);
+    return std::unique_ptr<MidiOutputDevice> (device);
+}
 
 struct Clock final : MillisecondClock
 {
@@ -86,7 +101,7 @@ void report (benchmark::State& state, const std::vector<Timed>& messages)
 void forward (benchmark::State& state, const std::vector<Timed>& messages)
 {
     Clock clock;
-    std::unique_ptr<MidiOutputDevice> device = std::make_unique<Sink>();
+    auto device = opaqueRecorder();
     for (auto _ : state)
         for (const auto& timed : messages)
         {
@@ -100,8 +115,8 @@ void route (benchmark::State& state, const std::vector<Timed>& messages)
 {
     Clock clock;
     MidiOutputSlots outputs;
-    outputs.bass = std::make_unique<Sink>();
-    outputs.otherNotes = std::make_unique<Sink>();
+    outputs.bass = opaqueRecorder();
+    outputs.otherNotes = opaqueRecorder();
     const std::atomic<int> bassChannel { 2 }, otherNotesChannel { 1 };
     const std::atomic<int> octaveTranspose { 0 }, lowestNote { 40 }, tone { 1 };
     const std::atomic<bool> doNotRelease { false };
