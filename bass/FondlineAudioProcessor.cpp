@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-FondlineAudioProcessor::FondlineAudioProcessor (bool, bool, const juce::String& patchName, int initialTone,
+FondlineAudioProcessor::FondlineAudioProcessor (bool, bool, const juce::String& patchName, Tone initialTone,
                                                 int initialOctaveTranspose, int initialLowestNote,
                                                 AllNoteRemoverExternal* remover, bool initialDoNotRelease)
     : BassLineEngine (static_cast<ZawMidiInput&> (*this))
@@ -19,7 +19,7 @@ FondlineAudioProcessor::FondlineAudioProcessor (bool, bool, const juce::String& 
     allNotesOffPending = false;
     audioPrepared = false;
 
-    if (initialTone == 0)
+    if (initialTone == Tone::builtInSynthesizer)
         load (patchName.isEmpty() ? juce::String (defaultPatchName) : patchName);
 
     lastBassNote = -1;
@@ -89,9 +89,9 @@ void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 {
     addPendingNoteOffBurst (midiMessages);
 
-    const int blockTone = tone;
+    const Tone blockTone = tone;
 
-    if (blockTone == 0)
+    if (blockTone == Tone::builtInSynthesizer)
     {
         // The synthesizer dispatches the MIDI on its internal clock under its
         // lock, plays the queued records and sets the internal block length.
@@ -103,7 +103,7 @@ void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         processBassMidi (midiMessages, getEventClock());
         agePressedNotes (toInternalSamples (getHostRate(), buffer.getNumSamples()));
 
-        if (blockTone == 1)
+        if (blockTone == Tone::midiOutput)
         {
             for (const auto event : midiOutput)
                 if (event.samplePosition >= 0)
@@ -165,7 +165,7 @@ void FondlineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     writeFloatChunk (destData, "VOLU", static_cast<float> (volume));
     writeIntChunk (destData, "OCTA", octaveTranspose);
     writeIntChunk (destData, "LOWN", lowestNote);
-    writeIntChunk (destData, "MIDI", tone);
+    writeIntChunk (destData, "MIDI", toInt (tone));
     writeIntChunk (destData, "DNRL", doNotRelease ? 1 : 0);
 }
 
@@ -191,8 +191,8 @@ void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (reader.readInt ("LOWN", value) && value >= BassPitch::minLowestNote && value <= BassPitch::maxLowestNote)
         lowestNote = value;
 
-    if (reader.readInt ("MIDI", value) && value >= 0 && value <= 2)
-        tone = value;
+    if (reader.readInt ("MIDI", value))
+        tone = toneFromInt (value, tone);
 
     if (reader.readInt ("DNRL", value))
         doNotRelease = value != 0;

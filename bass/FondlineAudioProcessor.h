@@ -9,23 +9,24 @@
 /** The standalone's bass processor: the bass-line rule on top of the formula
     synthesizer, with a choice of tone that decides what plays the bass line.
 
-    Tone 0 plays it through the synthesizer itself; tone 1 (MIDI output) and
-    tone 2 (a hosted instrument) turn it into bass note-ons and note-offs on
-    channel 1 in midiOutput, timed at device positions. Every note time it
+    The built-in synthesizer tone plays it through the synthesizer itself; the
+    MIDI output and external instrument tones turn it into bass note-ons and
+    note-offs on channel 1 in midiOutput, timed at device positions. Every note time it
     keeps (voice records, press times) counts samples of the synthesizer's
     internal clock. Settings change through the engine's pending-change
     protocol, so the old bass is always ended with the old settings.
 
-    In tone 2 the bass line is fed to the hosted instrument (ExternalPluginOwner),
-    whose output, scaled by the volume, becomes the block's audio.
+    With the external instrument tone the bass line is fed to the hosted
+    instrument (ExternalPluginOwner), whose output, scaled by the volume,
+    becomes the block's audio.
 */
 class FondlineAudioProcessor : public EquasynAudioProcessor, public BassLineEngine, public ExternalPluginOwner
 {
 public:
-    /** The two leading flags have no effect. With tone 0 the patch of that
-        name is loaded ("Heavy Bass Guitar" when the name is empty); the other
-        tones load nothing. */
-    FondlineAudioProcessor (bool, bool, const juce::String& patchName, int tone, int octaveTranspose, int lowestNote,
+    /** The two leading flags have no effect. With the built-in synthesizer
+        tone the patch of that name is loaded ("Heavy Bass Guitar" when the
+        name is empty); the other tones load nothing. */
+    FondlineAudioProcessor (bool, bool, const juce::String& patchName, Tone tone, int octaveTranspose, int lowestNote,
                             AllNoteRemoverExternal* remover, bool doNotRelease);
     ~FondlineAudioProcessor() override;
 
@@ -40,10 +41,10 @@ public:
     void insertNoteWithOctaveTranspose (int note, int velocity, int time, int octave) override;
     void removeNote (int note, int time) override;
 
-    /** The synthesizer sounds only in tone 0; in the other tones it still
+    /** The synthesizer sounds only in its own tone; in the other tones it still
         consumes nothing, and its records become MIDI instead. */
-    bool InternalAudioIsEnabled() override { return tone == 0; }
-    bool IsExternalPluginSelected() const override { return tone == 2; }
+    bool InternalAudioIsEnabled() override { return tone == Tone::builtInSynthesizer; }
+    bool IsExternalPluginSelected() const override { return tone == Tone::externalInstrument; }
     ExternalPluginWindowOwner* GetExternalPluginWindowOwner() override;
 
     /** How device positions map onto the internal clock at the prepared rate. */

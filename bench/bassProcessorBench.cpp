@@ -49,7 +49,7 @@ BENCHMARK (bareSynthesizer)->Unit (benchmark::kMicrosecond);
 void bassProcessor (benchmark::State& state)
 {
     // Octave 1 ("-1"): the synthesizer sounds the key itself, as above.
-    FondlineAudioProcessor processor (true, true, {}, 0, 0, 35, nullptr, false);
+    FondlineAudioProcessor processor (true, true, {}, Tone::builtInSynthesizer, 0, 35, nullptr, false);
     processor.setRateAndBufferSizeDetails (hostRate, hostBlockLength);
     processor.prepareToPlay (hostRate, hostBlockLength);
     juce::AudioBuffer<float> audio (2, hostBlockLength);

@@ -106,7 +106,7 @@ void BassLineEngine::selectOnRemove (int note, int time, float eventClockRate)
 
 void BassLineEngine::passThrough (const uint8_t* data, int numBytes, int time)
 {
-    if (tone != 0)
+    if (tone != Tone::builtInSynthesizer)
         midiOutput.addEvent (data, numBytes, time);
 }
 
@@ -146,7 +146,7 @@ void BassLineEngine::generateBassMidi (EventClock clock)
         }
         else if (record.state == voiceState::On)
         {
-            if (tone != 0)
+            if (tone != Tone::builtInSynthesizer)
             {
                 const int pitch = BassPitch::midiBassNote (record.note, octaveTranspose, lowestNote);
 
@@ -205,7 +205,7 @@ void BassLineEngine::requestLowestNote (int itemIndex)
     requestChange (lowestNotePending);
 }
 
-void BassLineEngine::requestTone (int newTone)
+void BassLineEngine::requestTone (Tone newTone)
 {
     pendingTone = newTone;
     requestChange (tonePending);

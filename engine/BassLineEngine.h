@@ -2,6 +2,7 @@
 
 #include "BassPitch.h"
 #include "EventClock.h"
+#include "Tone.h"
 #include "ZawMidiInput.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -57,7 +58,7 @@ public:
     void selectOnPedalRelease (int time);
 
     /** A message that is not a note event: it joins the generated MIDI,
-        unless the built-in synthesizer (tone 0) plays the bass line. */
+        unless the built-in synthesizer plays the bass line. */
     void passThrough (const uint8_t* data, int numBytes, int time);
 
     //==============================================================================
@@ -80,7 +81,7 @@ public:
 
     void requestOctaveTranspose (int itemIndex); ///< 0..4, shown "-1".."-5"
     void requestLowestNote (int itemIndex);      ///< 0..18, lowest note = index + 35
-    void requestTone (int newTone);
+    void requestTone (Tone newTone);
 
     /** Applies the pending values; the audio thread calls it at the end of
         every block, an editor while audio is not prepared. */
@@ -91,7 +92,7 @@ public:
     std::atomic<int> octaveTranspose { 0 };
     std::atomic<int> lowestNote { BassPitch::defaultLowestNote };
     std::atomic<bool> doNotRelease { false };
-    std::atomic<int> tone { 1 };
+    std::atomic<Tone> tone { Tone::midiOutput };
 
     /** Played note of the bass whose note-on was last sent, -1 for none. */
     int lastBassNote = -1;
@@ -106,7 +107,7 @@ public:
     std::atomic<int> pendingChanges { 0 };
     std::atomic<int> pendingOctaveTranspose { 0 };
     std::atomic<int> pendingLowestNote { BassPitch::defaultLowestNote };
-    std::atomic<int> pendingTone { 1 };
+    std::atomic<Tone> pendingTone { Tone::midiOutput };
     std::atomic<bool> audioPrepared { false };
 
     /** Bytes reserved in midiOutput so that steady operation never grows it. */

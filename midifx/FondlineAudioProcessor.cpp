@@ -44,7 +44,7 @@ void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 {
     addPendingNoteOffBurst (midiMessages);
 
-    if (tone != 0)
+    if (tone != Tone::builtInSynthesizer)
         midiOutput.clear();
 
     const int blockLength = buffer.getNumSamples();
@@ -60,7 +60,7 @@ void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     generateBassMidi();
     agePressedNotes (blockLength);
 
-    if (tone == 1)
+    if (tone == Tone::midiOutput)
         for (const auto event : midiOutput)
             if (event.samplePosition >= 0)
                 midiMessages.addEvent (event.data, event.numBytes, event.samplePosition);
@@ -83,7 +83,7 @@ void FondlineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     writeIntChunk (destData, "OCTA", octaveTranspose);
     writeIntChunk (destData, "LOWN", lowestNote);
-    writeIntChunk (destData, "MIDI", tone);
+    writeIntChunk (destData, "MIDI", toInt (tone));
     writeIntChunk (destData, "DNRL", doNotRelease ? 1 : 0);
 }
 

@@ -95,13 +95,14 @@ int runPatchRenderCommand (const juce::StringArray& args)
     // makes the same command write the same file.
     std::srand (1);
 
-    FondlineAudioProcessor processor (true, true, byName ? patch : juce::String(), byName ? 0 : 1,
-                                      options.octaveTranspose, options.lowestNote, nullptr, false);
+    FondlineAudioProcessor processor (true, true, byName ? patch : juce::String(),
+                                      byName ? Tone::builtInSynthesizer : Tone::midiOutput, options.octaveTranspose,
+                                      options.lowestNote, nullptr, false);
     if (! byName)
     {
         processor.EquasynAudioProcessor::setStateInformation (patchBytes.getData(),
                                                               static_cast<int> (patchBytes.getSize()));
-        processor.tone = 0;
+        processor.tone = Tone::builtInSynthesizer;
     }
 
     WavOutput wav (target, rate, 2);

@@ -128,7 +128,8 @@ int runRenderCommand (const juce::StringArray& args)
     // makes the same command write the same file.
     std::srand (1);
 
-    FondlineAudioProcessor processor (true, true, external ? juce::String() : toneName, external ? 2 : 0,
+    FondlineAudioProcessor processor (true, true, external ? juce::String() : toneName,
+                                      external ? Tone::externalInstrument : Tone::builtInSynthesizer,
                                       options.octaveTranspose, options.lowestNote, nullptr, options.doNotRelease);
     processor.volume = volume;
 

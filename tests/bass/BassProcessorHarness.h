@@ -7,7 +7,7 @@
     a tone, octave "-1", lowest note E0, at a device rate. */
 struct BassProcessorHarness : ProcessorHarness<FondlineAudioProcessor>
 {
-    explicit BassProcessorHarness (int tone, double rate = 44100.0, const juce::String& patch = {})
+    explicit BassProcessorHarness (Tone tone, double rate = 44100.0, const juce::String& patch = {})
         : ProcessorHarness (rate, true, true, patch, tone, 0, 40, nullptr, false)
     {
     }

@@ -20,7 +20,7 @@ void restore (FondlineAudioProcessor& processor, const juce::MemoryBlock& block)
 
 TEST (BassProcessorState, RoundTripCarriesPatchVolumeAndSettingsInThisOrder)
 {
-    FondlineAudioProcessor saved (true, true, "Violin", 0, 3, 45, nullptr, true);
+    FondlineAudioProcessor saved (true, true, "Violin", Tone::builtInSynthesizer, 3, 45, nullptr, true);
     saved.setParameterAndNotifyingHostIfItHasToBe (0, 0.5f);
     const auto block = stateOf (saved);
 
@@ -42,20 +42,20 @@ TEST (BassProcessorState, RoundTripCarriesPatchVolumeAndSettingsInThisOrder)
     EXPECT_EQ (tone, 0);
     EXPECT_EQ (doNotRelease, 1);
 
-    FondlineAudioProcessor restored (true, true, {}, 1, 0, 40, nullptr, false);
+    FondlineAudioProcessor restored (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
     restore (restored, block);
     EXPECT_EQ (restored.programName, "Violin");
     EXPECT_EQ (restored.volume, 0.5) << "the block's volume wins over the patch's";
     EXPECT_EQ (restored.octaveTranspose, 3);
     EXPECT_EQ (restored.lowestNote, 45);
-    EXPECT_EQ (restored.tone, 0);
+    EXPECT_EQ (restored.tone, Tone::builtInSynthesizer);
     EXPECT_TRUE (restored.doNotRelease);
     EXPECT_EQ (stateOf (restored), block);
 }
 
 TEST (BassProcessorState, ABlockWithoutPatchNameKeepsThePatchAndAbsentSettingsKeepTheirValues)
 {
-    FondlineAudioProcessor processor (true, true, {}, 0, 1, 42, nullptr, true);
+    FondlineAudioProcessor processor (true, true, {}, Tone::builtInSynthesizer, 1, 42, nullptr, true);
     processor.setParameterAndNotifyingHostIfItHasToBe (0, 0.75f);
 
     juce::MemoryBlock block;
@@ -65,7 +65,7 @@ TEST (BassProcessorState, ABlockWithoutPatchNameKeepsThePatchAndAbsentSettingsKe
 
     EXPECT_EQ (processor.programName, "Heavy Bass Guitar") << "the empty name matches no patch";
     EXPECT_EQ (processor.octaveTranspose, 2);
-    EXPECT_EQ (processor.tone, 1);
+    EXPECT_EQ (processor.tone, Tone::midiOutput);
     EXPECT_EQ (processor.volume, 0.75);
     EXPECT_EQ (processor.lowestNote, 42);
     EXPECT_TRUE (processor.doNotRelease);
@@ -77,12 +77,12 @@ TEST (BassProcessorState, ABlockWithoutPatchNameKeepsThePatchAndAbsentSettingsKe
     restore (processor, outOfRange);
     EXPECT_EQ (processor.octaveTranspose, 2);
     EXPECT_EQ (processor.lowestNote, 42);
-    EXPECT_EQ (processor.tone, 1);
+    EXPECT_EQ (processor.tone, Tone::midiOutput);
 }
 
 TEST (BassProcessorState, PatchesLoadedThroughTheSynthesizerAreNotReadAsProcessorState)
 {
-    FondlineAudioProcessor processor (true, true, {}, 0, 1, 42, nullptr, false);
+    FondlineAudioProcessor processor (true, true, {}, Tone::builtInSynthesizer, 1, 42, nullptr, false);
 
     static_cast<EquasynAudioProcessor&> (processor).load ("Violin");
     EXPECT_EQ (processor.programName, "Violin");
@@ -91,5 +91,5 @@ TEST (BassProcessorState, PatchesLoadedThroughTheSynthesizerAreNotReadAsProcesso
 
     EXPECT_EQ (processor.octaveTranspose, 1);
     EXPECT_EQ (processor.lowestNote, 42);
-    EXPECT_EQ (processor.tone, 0);
+    EXPECT_EQ (processor.tone, Tone::builtInSynthesizer);
 }

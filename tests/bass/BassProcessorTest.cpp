@@ -24,7 +24,7 @@ TEST (BassProcessor, NotesAreTimedOnTheInternalClockAndTheBassLandsAtDevicePosit
 
     for (const auto& c : cases)
     {
-        BassProcessorHarness bass (1, c.rate);
+        BassProcessorHarness bass (Tone::midiOutput, c.rate);
         EXPECT_EQ (bass.block ({ { c.position, controller (7, 64) }, { c.position, noteOn (60, 100) } }), c.output)
             << c.rate;
         EXPECT_EQ (bass.processor.currentVoice.time, c.internalTime) << c.rate;
@@ -37,20 +37,24 @@ TEST (BassProcessor, ConstructionLoadsTheBuiltInToneOnlyForToneZero)
 {
     struct Case
     {
-        int tone;
+        Tone tone;
         const char* name;
         const char* loaded;
     };
     const Case cases[] = {
-        { 0, "", "Heavy Bass Guitar" }, { 0, "Violin", "Violin" }, { 1, "", "" }, { 1, "Violin", "" }, { 2, "", "" },
+        { Tone::builtInSynthesizer, "", "Heavy Bass Guitar" },
+        { Tone::builtInSynthesizer, "Violin", "Violin" },
+        { Tone::midiOutput, "", "" },
+        { Tone::midiOutput, "Violin", "" },
+        { Tone::externalInstrument, "", "" },
     };
 
     for (const auto& c : cases)
     {
         FondlineAudioProcessor processor (true, true, c.name, c.tone, 2, 45, nullptr, true);
-        EXPECT_EQ (processor.programName, c.loaded) << c.tone << " " << c.name;
-        EXPECT_EQ (processor.InternalAudioIsEnabled(), c.tone == 0);
-        EXPECT_EQ (processor.IsExternalPluginSelected(), c.tone == 2);
+        EXPECT_EQ (processor.programName, c.loaded) << toInt (c.tone) << " " << c.name;
+        EXPECT_EQ (processor.InternalAudioIsEnabled(), c.tone == Tone::builtInSynthesizer);
+        EXPECT_EQ (processor.IsExternalPluginSelected(), c.tone == Tone::externalInstrument);
         EXPECT_EQ (processor.octaveTranspose, 2);
         EXPECT_EQ (processor.lowestNote, 45);
         EXPECT_TRUE (processor.doNotRelease);
@@ -62,7 +66,7 @@ TEST (BassProcessor, ConstructionLoadsTheBuiltInToneOnlyForToneZero)
 
 TEST (BassProcessor, SettingsChangeEndsTheOldBassThenAppliesAtTheEndOfTheBlockInToneOne)
 {
-    BassProcessorHarness bass (1);
+    BassProcessorHarness bass (Tone::midiOutput);
     EXPECT_EQ (bass.block ({ { 10, noteOn (60, 100) } }), (Lines { "on 48 100 @10" }));
 
     bass.processor.requestOctaveTranspose (1);
@@ -73,14 +77,14 @@ TEST (BassProcessor, SettingsChangeEndsTheOldBassThenAppliesAtTheEndOfTheBlockIn
     EXPECT_EQ (bass.block ({ { 5, noteOn (60, 90) } }), (Lines { "on 36 90 @5" }));
 
     // A tone change: the last MIDI block ends the bass, then the synthesizer plays.
-    bass.processor.requestTone (0);
+    bass.processor.requestTone (Tone::builtInSynthesizer);
     EXPECT_EQ (bass.block(), (Lines { "off 36 @0" }));
-    EXPECT_EQ (bass.processor.tone, 0);
+    EXPECT_EQ (bass.processor.tone, Tone::builtInSynthesizer);
 }
 
 TEST (BassProcessor, SettingsChangeReleasesTheSoundingVoiceThenAppliesInToneZero)
 {
-    BassProcessorHarness bass (0);
+    BassProcessorHarness bass (Tone::builtInSynthesizer);
     EXPECT_TRUE (bass.block ({ { 0, noteOn (60, 100) } }).empty()) << "tone 0 returns no MIDI";
     EXPECT_GT (bass.peak(), 0.01f);
     EXPECT_EQ (bass.processor.currentVoice.state, voiceState::On);
@@ -105,7 +109,7 @@ TEST (BassProcessor, WithoutAudioASettingsChangeAppliesAtOnceAndSilencesTheOwner
         void AllNoteRemoverExecute() override { ++calls; }
     } remover;
 
-    FondlineAudioProcessor processor (true, true, {}, 1, 0, 40, &remover, false);
+    FondlineAudioProcessor processor (true, true, {}, Tone::midiOutput, 0, 40, &remover, false);
     processor.prepareToPlay (44100.0, 512);
     processor.releaseResources();
 
@@ -119,10 +123,10 @@ TEST (BassProcessor, ToneOneAndTwoLeaveTheAudioAsHandedIn)
 {
     struct Case
     {
-        int tone;
+        Tone tone;
         Lines output;
     };
-    const Case cases[] = { { 1, { "on 48 100 @10" } }, { 2, {} } };
+    const Case cases[] = { { Tone::midiOutput, { "on 48 100 @10" } }, { Tone::externalInstrument, {} } };
 
     for (const auto& c : cases)
     {
@@ -132,16 +136,16 @@ TEST (BassProcessor, ToneOneAndTwoLeaveTheAudioAsHandedIn)
             juce::FloatVectorOperations::fill (bass.audio.getWritePointer (channel), 0.5f, bass.blockSize);
 
         bass.processor.processBlock (bass.audio, bass.midi);
-        EXPECT_EQ (describe (bass.midi), c.output) << c.tone;
-        EXPECT_EQ (describe (bass.processor.midiOutput), (Lines { "on 48 100 @10" })) << c.tone;
-        EXPECT_EQ (bass.audio.findMinMax (0, 0, bass.blockSize), juce::Range<float> (0.5f, 0.5f)) << c.tone;
-        EXPECT_EQ (bass.audio.findMinMax (1, 0, bass.blockSize), juce::Range<float> (0.5f, 0.5f)) << c.tone;
+        EXPECT_EQ (describe (bass.midi), c.output) << toInt (c.tone);
+        EXPECT_EQ (describe (bass.processor.midiOutput), (Lines { "on 48 100 @10" })) << toInt (c.tone);
+        EXPECT_EQ (bass.audio.findMinMax (0, 0, bass.blockSize), juce::Range<float> (0.5f, 0.5f)) << toInt (c.tone);
+        EXPECT_EQ (bass.audio.findMinMax (1, 0, bass.blockSize), juce::Range<float> (0.5f, 0.5f)) << toInt (c.tone);
     }
 }
 
 TEST (BassProcessor, ParametersReachTheSynthesizerWithoutTheHost)
 {
-    BassProcessorHarness bass (0);
+    BassProcessorHarness bass (Tone::builtInSynthesizer);
     bass.processor.setParameterAndNotifyingHostIfItHasToBe (0, 0.25f);
     bass.processor.setParameterAndNotifyingHostIfItHasToBe (1, 0.5f);
     bass.processor.setParameterAndNotifyingHostIfItHasToBe (4, 0.75f);
@@ -157,7 +161,7 @@ TEST (BassProcessor, ParametersReachTheSynthesizerWithoutTheHost)
 
 TEST (BassProcessor, SteadyStateProcessBlockDoesNotAllocate)
 {
-    for (const int tone : { 0, 1 })
+    for (const Tone tone : { Tone::builtInSynthesizer, Tone::midiOutput })
     {
         BassProcessorHarness bass (tone);
 
@@ -181,7 +185,7 @@ TEST (BassProcessor, SteadyStateProcessBlockDoesNotAllocate)
             bass.processor.processBlock (bass.audio, midi);
             if (! warmUp)
             {
-                EXPECT_EQ (counter.count(), 0u) << "tone " << tone;
+                EXPECT_EQ (counter.count(), 0u) << "tone " << toInt (tone);
             }
         };
 

@@ -11,7 +11,7 @@
 
 TEST (PatchLoadConcurrency, LoadsWhileBlocksRunNeverTearABlock)
 {
-    BassProcessorHarness harness (0);
+    BassProcessorHarness harness (Tone::builtInSynthesizer);
     std::atomic<bool> done { false };
     std::atomic<int> loads { 0 };
 

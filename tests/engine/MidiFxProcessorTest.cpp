@@ -93,7 +93,7 @@ TEST (MidiFxProcessor, PluginProperties)
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (processor.octaveTranspose, 0);
     EXPECT_EQ (processor.lowestNote, 40);
-    EXPECT_EQ (processor.tone, 1);
+    EXPECT_EQ (processor.tone, Tone::midiOutput);
     EXPECT_FALSE (processor.doNotRelease);
 }
 

@@ -45,7 +45,7 @@ TEST (MidiFxState, RoundTripAndAppendToExistingBytes)
     EXPECT_EQ (restored.octaveTranspose, 3);
     EXPECT_EQ (restored.lowestNote, 49);
     EXPECT_TRUE (restored.doNotRelease);
-    EXPECT_EQ (restored.tone, 1);
+    EXPECT_EQ (restored.tone, Tone::midiOutput);
 }
 
 TEST (MidiFxState, SavedStatesFromDisk)
@@ -78,7 +78,7 @@ TEST (MidiFxState, SavedStatesFromDisk)
         EXPECT_EQ (processor.octaveTranspose, c.octave) << c.file;
         EXPECT_EQ (processor.lowestNote, c.lowest) << c.file;
         EXPECT_EQ (processor.doNotRelease, c.doNotRelease) << c.file;
-        EXPECT_EQ (processor.tone, 1) << c.file;
+        EXPECT_EQ (processor.tone, Tone::midiOutput) << c.file;
         EXPECT_FALSE (processor.allNotesOffPending) << "restoring causes no note-off burst";
     }
 }

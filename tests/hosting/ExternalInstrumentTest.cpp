@@ -67,7 +67,8 @@ constexpr int blockSize = 512;
     note 40, so key 60 gives the MIDI bass note 48. */
 struct ToneTwo
 {
-    explicit ToneTwo (std::unique_ptr<juce::AudioPluginInstance> instrument, int tone = 2, float volume = 1.0f)
+    explicit ToneTwo (std::unique_ptr<juce::AudioPluginInstance> instrument, Tone tone = Tone::externalInstrument,
+                      float volume = 1.0f)
         : processor (true, true, {}, tone, 0, 40, nullptr, false)
     {
         processor.externalInstance = std::move (instrument);
@@ -299,7 +300,7 @@ TEST_P (HostedInstrument, VolumeZeroGivesSilence)
 {
     auto observed = std::make_unique<ObservedInstrument> (load (GetParam()));
     auto* instrument = observed.get();
-    ToneTwo bass (std::move (observed), 2, 0.0f);
+    ToneTwo bass (std::move (observed), Tone::externalInstrument, 0.0f);
     const int channels = std::min (2, instrument->getTotalNumOutputChannels());
 
     float instrumentPeak = 0.0f;
@@ -327,8 +328,8 @@ TEST_P (HostedInstrument, VolumeOneCopiesTheInstrumentUnscaledAndOtherVolumesSca
     auto observedHalf = std::make_unique<ObservedInstrument> (load (GetParam()));
     auto* fullInstrument = observedFull.get();
     auto* halfInstrument = observedHalf.get();
-    ToneTwo full (std::move (observedFull), 2, 1.0f);
-    ToneTwo half (std::move (observedHalf), 2, 0.5f);
+    ToneTwo full (std::move (observedFull), Tone::externalInstrument, 1.0f);
+    ToneTwo half (std::move (observedHalf), Tone::externalInstrument, 0.5f);
     const int channels = std::min (2, fullInstrument->getTotalNumOutputChannels());
 
     float peak = 0.0f;
@@ -365,8 +366,8 @@ TEST_P (DeterministicInstrument, ToneTwoSoundsLikeTheInstrumentPlayedDirectlyWit
         instrument.processBlock (audio, midi);
     };
 
-    ToneTwo full (load (GetParam()), 2, 1.0f);
-    ToneTwo midiOnly (nullptr, 1);
+    ToneTwo full (load (GetParam()), Tone::externalInstrument, 1.0f);
+    ToneTwo midiOnly (nullptr, Tone::midiOutput);
     auto direct = load (GetParam());
     auto twin = load (GetParam());
     ASSERT_NE (direct, nullptr);
@@ -458,7 +459,7 @@ TEST_P (HostedInstrument, TheProcessorPreparesReleasesAndFinallyDeletesTheInstru
     instrument->deletedFlag = &deleted;
 
     {
-        FondlineAudioProcessor processor (true, true, {}, 2, 0, 40, nullptr, false);
+        FondlineAudioProcessor processor (true, true, {}, Tone::externalInstrument, 0, 40, nullptr, false);
         processor.externalInstance = std::move (counted);
         processor.setRateAndBufferSizeDetails (44100.0, 256);
         processor.prepareToPlay (44100.0, 256);
@@ -547,12 +548,12 @@ TEST (ToneTwoWithoutInstrument, LeavesTheAudioAsHandedInAndStillSendsTheBassLine
 
 TEST (ToneTwoWithoutInstrument, OnlyToneTwoSelectsTheExternalPlugin)
 {
-    for (const int tone : { 0, 1, 2 })
+    for (const Tone tone : { Tone::builtInSynthesizer, Tone::midiOutput, Tone::externalInstrument })
     {
         FondlineAudioProcessor processor (true, true, {}, tone, 0, 40, nullptr, false);
-        EXPECT_EQ (processor.IsExternalPluginSelected(), tone == 2);
+        EXPECT_EQ (processor.IsExternalPluginSelected(), tone == Tone::externalInstrument);
         ExternalPluginOwner& owner = processor;
-        EXPECT_EQ (owner.IsExternalPluginSelected(), tone == 2);
+        EXPECT_EQ (owner.IsExternalPluginSelected(), tone == Tone::externalInstrument);
         EXPECT_EQ (owner.externalInstance, nullptr);
         EXPECT_TRUE (owner.externalPluginPath.isEmpty());
     }
