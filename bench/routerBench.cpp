@@ -118,7 +118,8 @@ void route (benchmark::State& state, const std::vector<Timed>& messages)
     outputs.bass = opaqueRecorder();
     outputs.otherNotes = opaqueRecorder();
     const std::atomic<int> bassChannel { 2 }, otherNotesChannel { 1 };
-    const std::atomic<int> octaveTranspose { 0 }, lowestNote { 40 }, tone { 1 };
+    const std::atomic<int> octaveTranspose { 0 }, lowestNote { 40 };
+    const std::atomic<Tone> tone { Tone::midiOutput };
     const std::atomic<bool> doNotRelease { false };
     FondlineMidiProcessor router (outputs, bassChannel, otherNotesChannel,
                                   { octaveTranspose, lowestNote, tone, doNotRelease }, nullptr, clock);

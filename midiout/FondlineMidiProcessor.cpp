@@ -94,7 +94,7 @@ bool FondlineMidiProcessor::HaveToSendFondlineMessage()
 
 bool FondlineMidiProcessor::HasToHandleIncomingMessage()
 {
-    return (outputs.bass != nullptr || outputs.otherNotes != nullptr) && settings.tone.load() == 1;
+    return (outputs.bass != nullptr || outputs.otherNotes != nullptr) && settings.tone.load() == Tone::midiOutput;
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "MillisecondClock.h"
 
 #include "engine/AudioProcessorWITHMidiInFilter.h"
+#include "engine/Tone.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -33,13 +34,13 @@ class FondlineMidiProcessor : public juce::MidiInputCallback
 {
 public:
     /** The processor's settings, read through references: octaveTranspose
-        0..4, lowestNote 35..53, tone (the router acts in tone 1 only) and
+        0..4, lowestNote 35..53, tone (the router acts in the MIDI output tone only) and
         "do not release". */
     struct Settings
     {
         const std::atomic<int>& octaveTranspose;
         const std::atomic<int>& lowestNote;
-        const std::atomic<int>& tone;
+        const std::atomic<Tone>& tone;
         const std::atomic<bool>& doNotRelease;
     };
 

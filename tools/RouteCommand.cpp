@@ -188,8 +188,8 @@ int runRouteCommand (const juce::StringArray& args)
 
     // The application's set-up with the tone on MIDI output, both outputs
     // open, and the standalone's processor supplying settings and filter.
-    FondlineAudioProcessor processor (true, true, {}, 1, options.octaveTranspose, options.lowestNote, nullptr,
-                                      options.doNotRelease);
+    FondlineAudioProcessor processor (true, true, {}, Tone::midiOutput, options.octaveTranspose, options.lowestNote,
+                                      nullptr, options.doNotRelease);
     processor.filterMidiChannel = filterChannel != 0;
     processor.midiChannel = filterChannel;
     processor.filterMidiRange = filterRange;

@@ -122,7 +122,7 @@ TEST (PluginWindow, CloseButtonClosesTheWindowAndSwitchesTheToggleOff)
 
 TEST (PluginWindow, ShowsTheInstrumentsEditor)
 {
-    FondlineAudioProcessor processor (true, true, {}, 2, 0, 40, nullptr, false);
+    FondlineAudioProcessor processor (true, true, {}, Tone::externalInstrument, 0, 40, nullptr, false);
     processor.externalInstance = sineInstrument();
     ASSERT_NE (processor.externalInstance, nullptr);
     WindowOwner owner (&processor);
@@ -140,7 +140,8 @@ TEST (PluginWindow, ShowsTheInstrumentsEditor)
 
 TEST (PluginWindow, DestroyingTheProcessorFirstDeletesTheInstrumentsEditorBeforeTheInstrument)
 {
-    auto processor = std::make_unique<FondlineAudioProcessor> (true, true, juce::String(), 2, 0, 40, nullptr, false);
+    auto processor = std::make_unique<FondlineAudioProcessor> (true, true, juce::String(), Tone::externalInstrument, 0,
+                                                               40, nullptr, false);
     processor->externalInstance = sineInstrument();
     ASSERT_NE (processor->externalInstance, nullptr);
     WindowOwner owner (processor.get());
@@ -157,7 +158,7 @@ TEST (PluginWindow, DestroyingTheProcessorFirstDeletesTheInstrumentsEditorBefore
 
 TEST (PluginWindow, DestroyingTheWindowOwnerFirstClosesTheWindowAndLeavesTheInstrumentPlaying)
 {
-    FondlineAudioProcessor processor (true, true, {}, 2, 0, 40, nullptr, false);
+    FondlineAudioProcessor processor (true, true, {}, Tone::externalInstrument, 0, 40, nullptr, false);
     processor.externalInstance = sineInstrument();
     ASSERT_NE (processor.externalInstance, nullptr);
 

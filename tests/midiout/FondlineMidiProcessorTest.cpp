@@ -327,16 +327,16 @@ TEST (MidiOutRouter, TheMidiInFilterSeesEachMessageWithItsOwnChannel)
 TEST (MidiOutRouter, ActsOnlyInTheMidiOutputToneAndWithAnOutput)
 {
     RouterHarness h;
-    h.tone = 0;
+    h.tone = Tone::builtInSynthesizer;
     h.play (0, noteOn (48, 100));
-    h.tone = 2;
+    h.tone = Tone::externalInstrument;
     h.play (1, noteOn (50, 100));
     EXPECT_TRUE (h.bass.empty());
     EXPECT_TRUE (h.other.empty());
 
     // With only the other output, the bass logic runs on: the first key is
     // the bass and does not go there, the second does.
-    h.tone = 1;
+    h.tone = Tone::midiOutput;
     h.outputs.bass.reset();
     h.play (2, noteOn (48, 100));
     h.play (3, noteOn (55, 100));
@@ -355,14 +355,14 @@ TEST (MidiOutRouter, StoppingToActEndsWhatStillSounds)
     h.play (0, noteOn (48, 100));
     h.play (10, noteOn (55, 90));
     h.play (20, pedal (true));
-    h.tone = 0;
+    h.tone = Tone::builtInSynthesizer;
     h.play (30, pedal (false)); // followed, not sent
     h.play (40, noteOff (48));
     EXPECT_EQ (h.bass, (Lines { "on 36 100 @0", "off 36 @30" }));
     EXPECT_EQ (h.other, (Lines { "on 55 90 @10", "cc 64 127 @20", "off 48 @30", "off 55 @30" }));
 
     // Back in MIDI output, the pedal is known to be up: a released bass ends.
-    h.tone = 1;
+    h.tone = Tone::midiOutput;
     h.play (50, noteOn (50, 100));
     h.play (60, noteOff (50));
     EXPECT_EQ (h.bass, (Lines { "on 36 100 @0", "off 36 @30", "on 38 100 @50", "off 38 @60" }));

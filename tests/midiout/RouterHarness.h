@@ -52,7 +52,8 @@ struct RouterHarness
     std::vector<std::string> bass, other;
     MidiOutputSlots outputs;
     std::atomic<int> bassChannel { 1 }, otherNotesChannel { 1 };
-    std::atomic<int> octaveTranspose { 0 }, lowestNote { 40 }, tone { 1 };
+    std::atomic<int> octaveTranspose { 0 }, lowestNote { 40 };
+    std::atomic<Tone> tone { Tone::midiOutput };
     std::atomic<bool> doNotRelease { false };
     FilteringProcessor filter;
     FondlineMidiProcessor router { outputs,           bassChannel,

@@ -55,7 +55,9 @@ void changeSettings (SoundingRouter& r, std::mt19937& random)
             r.doNotRelease = ! r.doNotRelease;
             break;
         default:
-            r.tone = r.tone == 1 ? static_cast<int> (random() % 2) * 2 : 1;
+            r.tone = r.tone == Tone::midiOutput
+                         ? (random() % 2 == 0 ? Tone::builtInSynthesizer : Tone::externalInstrument)
+                         : Tone::midiOutput;
             break;
     }
     r.router.removeAllNotesMidiProc();
@@ -120,9 +122,9 @@ TEST (MidiOutRouterProperty, AfterEveryKeyAndThePedalAreUpOnlyABassKeptByDoNotRe
         for (const int key : held)
             r.play (r.clock.ms + 1, noteOff (key));
         r.play (r.clock.ms + 1, pedal (false));
-        if (r.tone != 1)
+        if (r.tone != Tone::midiOutput)
         {
-            r.tone = 1;
+            r.tone = Tone::midiOutput;
             r.router.removeAllNotesMidiProc();
         }
 
