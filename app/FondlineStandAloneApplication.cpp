@@ -1,0 +1,114 @@
+#include "FondlineStandAloneApplication.h"
+
+#include "MainComponent.h"
+
+#include "engine/BassPitch.h"
+
+namespace
+{
+int channelOrOne (int channel)
+{
+    return channel >= 1 && channel <= 16 ? channel : 1;
+}
+
+/** value when it lies in minimum..maximum, fallback otherwise: a hostile
+    settings value must not reach the processor. */
+int inRangeOr (int value, int minimum, int maximum, int fallback)
+{
+    return value >= minimum && value <= maximum ? value : fallback;
+}
+} // namespace
+
+using FondlineMainWindow = FondlineStandAloneApplication::FondlineMainWindow;
+
+FondlineMainWindow::FondlineMainWindow (const juce::String& title, FondlineStandAloneApplication* app)
+    : MainWindowWithExternalPlugin (title, app), processor (app->processor.get())
+{
+}
+
+void FondlineMainWindow::addSpecificsItems (juce::PopupMenu& menu)
+{
+    MainWindowWithExternalPlugin::addSpecificsItems (menu);
+    menu.addItem (midiOutItem, juce::translate ("MIDI Out..."));
+}
+
+void FondlineMainWindow::menuItemSelected (int itemId, int menuIndex)
+{
+    if (itemId != midiOutItem)
+        return MainWindowWithExternalPlugin::menuItemSelected (itemId, menuIndex);
+
+    midiOutSelectorWindow.showAndBringToFront();
+    processor->requestTone (1);
+}
+
+//==============================================================================
+FondlineStandAloneApplication::FondlineStandAloneApplication() = default;
+
+FondlineStandAloneApplication::~FondlineStandAloneApplication()
+{
+    midiOutFondline = nullptr;
+    midiOutNoFondline = nullptr;
+}
+
+void FondlineStandAloneApplication::createZawProcessor()
+{
+    auto& settings = getSettings();
+
+    channelFondline = channelOrOne (settings.getIntValue (channelFondlineRef, 0));
+    channelNoFondline = channelOrOne (settings.getIntValue (channelNoFondlineRef, 0));
+
+    openMIDIoutDeviceFromName (moFondlineName, moFondlineNameRef, midiOutFondline);
+    openMIDIoutDeviceFromName (moNoFondlineName, moNoFondlineNameRef, midiOutNoFondline);
+
+    const auto toneName = settings.getValue (toneRef);
+    const int toneType = inRangeOr (settings.getIntValue (toneTypeRef, 0), 0, 2, 0);
+    const int octave = inRangeOr (settings.getIntValue (octaveTransposeRef, 0), BassPitch::minOctaveTranspose,
+                                  BassPitch::maxOctaveTranspose, 0);
+    const int lowest = inRangeOr (settings.getIntValue (lowestNoteRef, BassPitch::defaultLowestNote),
+                                  BassPitch::minLowestNote, BassPitch::maxLowestNote, BassPitch::defaultLowestNote);
+    const bool doNotRelease = settings.getBoolValue (doNotReleaseRef, false);
+
+    processor = std::make_unique<FondlineAudioProcessorWithEditor> (true, true, toneName, toneType, octave, lowest,
+                                                                    this, doNotRelease);
+    externalPluginOwner = processor.get();
+}
+
+void FondlineStandAloneApplication::createMainWindow()
+{
+    auto window = std::make_unique<FondlineMainWindow> (getApplicationName(), this);
+    window->showContent (createMainComponent (*processor));
+    window->fillAuxiliaryWindows (*deviceManager, *processor);
+    mainWindow = std::move (window);
+
+    player->setProcessor (processor.get());
+}
+
+void FondlineStandAloneApplication::shutdown()
+{
+    auto& settings = getSettings();
+
+    settings.setValue (channelFondlineRef, channelFondline);
+    settings.setValue (channelNoFondlineRef, channelNoFondline);
+    settings.setValue (moFondlineNameRef, moFondlineName);
+    settings.setValue (moNoFondlineNameRef, moNoFondlineName);
+    settings.setValue (toneTypeRef, static_cast<int> (processor->tone.load()));
+    settings.setValue (doNotReleaseRef, processor->doNotRelease.load());
+
+    // A run that never loaded a built-in tone (tone type 1 or 2 throughout)
+    // keeps the tone saved before, so the next switch back finds it.
+    if (processor->programName.isNotEmpty() || ! settings.containsKey (toneRef))
+        settings.setValue (toneRef, processor->programName);
+
+    settings.setValue (octaveTransposeRef, processor->octaveTranspose.load());
+    settings.setValue (lowestNoteRef, processor->lowestNote.load());
+
+    ZawStandAloneApplication::shutdown();
+
+    processor = nullptr;
+}
+
+void FondlineStandAloneApplication::AllNoteRemoverExecute()
+{
+    // Only the MIDI-output router sends to the outputs; without it nothing
+    // sounds there that would have to be switched off.
+}

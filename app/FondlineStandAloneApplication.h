@@ -1,0 +1,68 @@
+#pragma once
+
+#include "FondlineAudioProcessorWithEditor.h"
+#include "ZawStandAloneApplicationWithExternalPlugin.h"
+
+/** The Fondline application: restores the bass-line settings and creates the
+    bass processor, builds the main window with its MIDI-output window, and
+    saves everything at shutdown. The processor calls it to silence the MIDI
+    outputs when a setting changes. */
+class FondlineStandAloneApplication : public ZawStandAloneApplicationWithExternalPlugin,
+                                      public FondlineAudioProcessor::AllNoteRemoverExternal
+{
+public:
+    /** The main window with "MIDI Out..." and the MIDI-output window. */
+    class FondlineMainWindow : public MainWindowWithExternalPlugin
+    {
+    public:
+        struct FondlineMidiOutSelector : AuxiliaryWindow
+        {
+            FondlineMidiOutSelector() : AuxiliaryWindow (juce::Colour (0xFFA0A0FF), false) {}
+        };
+
+        FondlineMainWindow (const juce::String& title, FondlineStandAloneApplication* app);
+
+        void addSpecificsItems (juce::PopupMenu& menu) override;
+
+        /** "MIDI Out..." shows the MIDI-output window and switches the tone
+            to MIDI output. */
+        void menuItemSelected (int itemId, int menuIndex) override;
+
+        FondlineMidiOutSelector midiOutSelectorWindow;
+        FondlineAudioProcessorWithEditor* processor;
+    };
+
+    FondlineStandAloneApplication();
+    ~FondlineStandAloneApplication() override;
+
+    void createZawProcessor() override;
+    void createMainWindow() override;
+    AudioProcessorWITHMidiInFilter* GetAudioProcessorWithMidiInFilter() override { return processor.get(); }
+
+    /** Saves the product's settings, then runs the shell's shutdown, then
+        releases the processor. */
+    void shutdown() override;
+
+    /** Switches off every note sent to the MIDI outputs. */
+    void AllNoteRemoverExecute() override;
+
+    FondlineAudioProcessorWithEditor* getProcessor() const noexcept { return processor.get(); }
+
+    static constexpr const char* channelFondlineRef = "channelFondline";
+    static constexpr const char* channelNoFondlineRef = "channelNoFondline";
+    static constexpr const char* moFondlineNameRef = "moFondlineName";
+    static constexpr const char* moNoFondlineNameRef = "moNoFondlineName";
+    static constexpr const char* toneRef = "tone";
+    static constexpr const char* toneTypeRef = "toneIsMidiOut";
+    static constexpr const char* octaveTransposeRef = "octaveTranspose";
+    static constexpr const char* lowestNoteRef = "lowestNote";
+    static constexpr const char* doNotReleaseRef = "doNotRelease";
+
+    std::unique_ptr<FondlineAudioProcessorWithEditor> processor;
+    std::unique_ptr<juce::MidiOutput> midiOutFondline;
+    std::unique_ptr<juce::MidiOutput> midiOutNoFondline;
+    int channelFondline = 1;
+    int channelNoFondline = 1;
+    juce::String moFondlineName;
+    juce::String moNoFondlineName;
+};

@@ -1,0 +1,3 @@
+#include "FondlineStandAloneApplication.h"
+
+START_JUCE_APPLICATION (FondlineStandAloneApplication)

@@ -1,0 +1,119 @@
+#include "MainWindow.h"
+
+#include "MainComponent.h"
+#include "MidiInFilterComponent.h"
+
+ZawStandAloneApplication::MainWindow::MainWindow (const juce::String& title, ZawStandAloneApplication* app)
+    : juce::DocumentWindow (title, juce::Colours::lightgrey, allButtons, true), application (app)
+{
+    addKeyListener (application->getKeyMappings());
+    setUsingNativeTitleBar (true);
+}
+
+ZawStandAloneApplication::MainWindow::~MainWindow()
+{
+    setMenuBar (nullptr);
+    removeKeyListener (application->getKeyMappings());
+}
+
+void ZawStandAloneApplication::MainWindow::showContent (std::unique_ptr<MainComponent> content)
+{
+    setContentOwned (content.release(), true);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+    setMenuBar (this);
+}
+
+void ZawStandAloneApplication::MainWindow::fillAuxiliaryWindows (juce::AudioDeviceManager& deviceManager,
+                                                                 AudioProcessorWITHMidiInFilter& filter)
+{
+    audioSettingsWindow.setContentOwned (
+        new juce::AudioDeviceSelectorComponent (deviceManager, 0, 0, 1, 1, true, false, true, false), false);
+    audioSettingsWindow.setSize (500, 450);
+
+    auto filterComponent = std::make_unique<MidiInFilterComponent> (&filter);
+    filterComponent->onChannelChange = [this] (int channel)
+    {
+        if (auto* content = getMainComponent())
+            content->SetMidiInChanelForKeyboardCompIfAny (channel);
+    };
+    midiInFilterWindow.setContentOwned (filterComponent.release(), true);
+}
+
+MainComponent* ZawStandAloneApplication::MainWindow::getMainComponent() const
+{
+    return dynamic_cast<MainComponent*> (getContentComponent());
+}
+
+void ZawStandAloneApplication::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+bool ZawStandAloneApplication::MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    auto* content = getContentComponent();
+    return content != nullptr && content->keyPressed (key);
+}
+
+//==============================================================================
+juce::StringArray ZawStandAloneApplication::MainWindow::getMenuBarNames()
+{
+    return { juce::translate ("Menu") };
+}
+
+juce::PopupMenu ZawStandAloneApplication::MainWindow::getMenuForIndex (int menuIndex, const juce::String&)
+{
+    juce::PopupMenu menu;
+
+    if (menuIndex == 0)
+    {
+        menu.addCommandItem (application, audioSettingsCommand);
+        menu.addCommandItem (application, midiInFilterCommand);
+        addSpecificsItems (menu);
+        menu.addSeparator();
+        menu.addItem (exitItem, juce::translate ("Exit"));
+    }
+
+    return menu;
+}
+
+void ZawStandAloneApplication::MainWindow::menuItemSelected (int itemId, int)
+{
+    if (itemId == exitItem)
+        juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+//==============================================================================
+void ZawStandAloneApplication::MainWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (audioSettingsCommand, midiInFilterCommand);
+}
+
+void ZawStandAloneApplication::MainWindow::getCommandInfo (juce::CommandID command, juce::ApplicationCommandInfo& info)
+{
+    if (command == audioSettingsCommand)
+    {
+        info.setInfo (juce::translate ("Audio & MIDI Settings..."), juce::translate ("Audio & MIDI Settings..."),
+                      "param", 0);
+        info.addDefaultKeypress (',', juce::ModifierKeys::commandModifier);
+    }
+    else if (command == midiInFilterCommand)
+    {
+        info.setInfo (juce::translate ("Midi In Filter..."), juce::translate ("Select Midi In chanel and pitch range"),
+                      "param", 0);
+        info.addDefaultKeypress ('M', juce::ModifierKeys::commandModifier);
+    }
+}
+
+bool ZawStandAloneApplication::MainWindow::perform (const InvocationInfo& info)
+{
+    if (info.commandID == audioSettingsCommand)
+        audioSettingsWindow.showAndBringToFront();
+    else if (info.commandID == midiInFilterCommand)
+        midiInFilterWindow.showAndBringToFront();
+    else
+        return false;
+
+    return true;
+}

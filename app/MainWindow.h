@@ -1,0 +1,74 @@
+#pragma once
+
+#include "AuxiliaryWindow.h"
+#include "ZawStandAloneApplication.h"
+
+/** The application's one main window: it shows the processor's editor, carries
+    the menu bar with the one menu "Menu", owns the windows the menu opens
+    (audio and MIDI settings, MIDI-in filter) and is the target of the two
+    commands with their default keys. Products add their menu items through
+    addSpecificsItems and handle them in menuItemSelected. */
+class ZawStandAloneApplication::MainWindow : public juce::DocumentWindow,
+                                             public juce::MenuBarModel,
+                                             public juce::ApplicationCommandTarget
+{
+public:
+    enum ItemIds
+    {
+        audioSettingsCommand = 1,
+        midiInFilterCommand = 2,
+        exitItem = 3,
+        choosePluginItem = 4,
+        midiOutItem = 5
+    };
+
+    struct AudioDeviceSelectorComponentWindow : AuxiliaryWindow
+    {
+        AudioDeviceSelectorComponentWindow() : AuxiliaryWindow (juce::Colour (0xFFA0A0FF), true) {}
+    };
+
+    struct MidiInFilterDocumentWindow : AuxiliaryWindow
+    {
+        MidiInFilterDocumentWindow() : AuxiliaryWindow (juce::Colours::white, true) {}
+    };
+
+    /** Titled with the application's name; builds the two auxiliary windows,
+        hidden, and listens to the application's default keys. */
+    MainWindow (const juce::String& title, ZawStandAloneApplication* application);
+    ~MainWindow() override;
+
+    /** Shows the content (resizing the window to it), centred, with the menu
+        bar inside the window. */
+    void showContent (std::unique_ptr<MainComponent> content);
+
+    /** Gives the audio settings window its device selector (500 x 450) and
+        the MIDI-in filter window its component on the filter. */
+    void fillAuxiliaryWindows (juce::AudioDeviceManager& deviceManager, AudioProcessorWITHMidiInFilter& filter);
+
+    /** The content as the shell created it. */
+    MainComponent* getMainComponent() const;
+
+    /** Adds the product's items to the menu, between the commands and "Exit". */
+    virtual void addSpecificsItems (juce::PopupMenu&) {}
+
+    void closeButtonPressed() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int menuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int itemId, int menuIndex) override;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID command, juce::ApplicationCommandInfo& info) override;
+    bool perform (const InvocationInfo& info) override;
+
+    AudioDeviceSelectorComponentWindow audioSettingsWindow;
+    MidiInFilterDocumentWindow midiInFilterWindow;
+
+protected:
+    ZawStandAloneApplication* application;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};

@@ -1,0 +1,17 @@
+#include "MyAudioProcessorPlayer.h"
+
+MyAudioProcessorPlayer::MyAudioProcessorPlayer() : juce::AudioProcessorPlayer (false) {}
+
+void MyAudioProcessorPlayer::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    // The channel test must see the channel the musician played on: after the
+    // move to channel 1 a filter set to any other channel would pass nothing.
+    if (midiInFilter != nullptr && ! midiInFilter->IsOkWithMidiInChannelSelectedAndNoteLimits (message))
+        return;
+
+    juce::MidiMessage onChannelOne (message);
+    if (onChannelOne.getRawData()[0] < 0xF0)
+        onChannelOne.setChannel (1);
+
+    getMidiMessageCollector().addMessageToQueue (onChannelOne);
+}

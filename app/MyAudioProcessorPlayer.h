@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/AudioProcessorWITHOUTMidiInFilter.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+/** The audio callback that drives the processor, and the way played notes
+    reach it. Each incoming message is tested against the MIDI-in filter on
+    the channel it arrived on; a message that passes is moved to channel 1
+    (system messages stay as they are) and queued for the next audio block. */
+class MyAudioProcessorPlayer : public juce::AudioProcessorPlayer
+{
+public:
+    MyAudioProcessorPlayer();
+
+    /** The filter every incoming message must pass; none lets everything
+        through. Set before the player is registered as a MIDI input callback. */
+    void setMidiInFilter (const AudioProcessorWITHOUTMidiInFilter* filter) noexcept { midiInFilter = filter; }
+
+    /** Called on the MIDI input thread (or by the on-screen keyboard). */
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+private:
+    const AudioProcessorWITHOUTMidiInFilter* midiInFilter = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyAudioProcessorPlayer)
+};

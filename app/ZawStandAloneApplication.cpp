@@ -1,0 +1,154 @@
+#include "ZawStandAloneApplication.h"
+
+#include "KeyboardMainComponent.h"
+#include "MainWindow.h"
+
+#include "engine/AudioProcessorWITHMidiInFilter.h"
+
+ZawStandAloneApplication::ZawStandAloneApplication() = default;
+
+ZawStandAloneApplication::~ZawStandAloneApplication() = default;
+
+juce::PropertiesFile::Options ZawStandAloneApplication::getSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Fondline";
+    options.filenameSuffix = "settings";
+    options.folderName = {};
+    options.osxLibrarySubFolder = "Preferences";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::PropertiesFile& ZawStandAloneApplication::getSettings()
+{
+    return *appProperties->getUserSettings();
+}
+
+//==============================================================================
+void ZawStandAloneApplication::initialise (const juce::String& commandLine)
+{
+    onScreenKeyboard = juce::StringArray::fromTokens (commandLine, true).contains ("--keyboard");
+
+    appProperties = std::make_unique<juce::ApplicationProperties>();
+    appProperties->setStorageParameters (getSettingsOptions());
+    auto& settings = getSettings();
+
+    deviceManager = std::make_unique<juce::AudioDeviceManager>();
+    const int numOutputs = GetNumOutputs();
+
+    // Malformed text parses to nothing, and the device manager starts from
+    // its defaults; a device that fails to open leaves the program silent.
+    const auto savedState = juce::parseXML (settings.getValue (audioDeviceStateRef));
+    deviceManager->initialise (0, numOutputs, savedState.get(), true, {}, nullptr);
+
+    player = std::make_unique<MyAudioProcessorPlayer>();
+    deviceManager->addAudioCallback (player.get());
+
+    // Every input present now is enabled, whatever the saved state says.
+    for (const auto& input : juce::MidiInput::getAvailableDevices())
+        deviceManager->setMidiInputDeviceEnabled (input.identifier, true);
+
+    createZawProcessor();
+    loadMidiInFilter();
+    player->setMidiInFilter (GetAudioProcessorWithMidiInFilter());
+
+    createMainWindow();
+
+    auto* content = mainWindow->getMainComponent();
+    if (content != nullptr)
+        content->SetMidiInChanelForKeyboardCompIfAny (GetAudioProcessorWithMidiInFilter()->midiChannel);
+
+    if (auto* callback = content != nullptr ? content->GetMidiInputCallbackIfAny() : nullptr)
+        deviceManager->addMidiInputDeviceCallback ({}, callback);
+    else
+        deviceManager->addMidiInputDeviceCallback ({}, player.get());
+
+    mainWindow->setApplicationCommandManagerToWatch (this);
+    registerAllCommandsForTarget (mainWindow.get());
+    getKeyMappings()->resetToDefaultMappings();
+}
+
+void ZawStandAloneApplication::shutdown()
+{
+    auto& settings = getSettings();
+    saveMidiInFilter();
+
+    if (const auto state = deviceManager->createStateXml())
+        settings.setValue (audioDeviceStateRef,
+                           state->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    else
+        settings.setValue (audioDeviceStateRef, juce::var());
+
+    // Written to a temporary file beside it and renamed over it, so a crash
+    // mid-save never leaves half a file; an unwritable folder is no failure.
+    settings.saveIfNeeded();
+
+    mainWindow = nullptr;
+    deviceManager = nullptr;
+    player = nullptr;
+    appProperties = nullptr;
+}
+
+void ZawStandAloneApplication::systemRequestedQuit()
+{
+    juce::MessageManager::getInstance()->stopDispatchLoop();
+}
+
+juce::ApplicationCommandTarget* ZawStandAloneApplication::getNextCommandTarget()
+{
+    return mainWindow.get();
+}
+
+//==============================================================================
+void ZawStandAloneApplication::loadMidiInFilter()
+{
+    auto& settings = getSettings();
+    auto& filter = *GetAudioProcessorWithMidiInFilter();
+
+    // Stored as read: the filter tests whatever values it holds.
+    filter.filterMidiChannel = settings.getBoolValue (filterMidiChannelRef, false);
+    filter.midiChannel = settings.getIntValue (midiChannelRef, 1);
+    filter.filterMidiRange = settings.getBoolValue (filterMidiRangeRef, false);
+    filter.rangeHighestNote = settings.getIntValue (highestNoteRef, 127);
+    filter.rangeLowestNote = settings.getIntValue (lowestNoteRef, 0);
+}
+
+void ZawStandAloneApplication::saveMidiInFilter()
+{
+    auto& settings = getSettings();
+    const auto& filter = *GetAudioProcessorWithMidiInFilter();
+
+    settings.setValue (filterMidiChannelRef, filter.filterMidiChannel.load());
+    settings.setValue (midiChannelRef, filter.midiChannel.load());
+    settings.setValue (filterMidiRangeRef, filter.filterMidiRange.load());
+    settings.setValue (highestNoteRef, filter.rangeHighestNote.load());
+    settings.setValue (lowestNoteRef, filter.rangeLowestNote.load());
+}
+
+void ZawStandAloneApplication::openMIDIoutDeviceFromName (juce::String& name, const juce::String& key,
+                                                          std::unique_ptr<juce::MidiOutput>& output)
+{
+    name = getSettings().getValue (key);
+
+    for (const auto& device : juce::MidiOutput::getAvailableDevices())
+        if (device.name == name)
+        {
+            if (auto opened = juce::MidiOutput::openDevice (device.identifier))
+                output = std::move (opened);
+            return;
+        }
+}
+
+std::unique_ptr<MainComponent> ZawStandAloneApplication::createMainComponent (juce::AudioProcessor& processor)
+{
+    if (onScreenKeyboard)
+        return std::make_unique<KeyboardMainComponent> (*player, processor);
+
+    return std::make_unique<MainComponent> (*player, processor);
+}

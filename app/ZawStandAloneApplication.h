@@ -1,0 +1,109 @@
+#pragma once
+
+#include "MyAudioProcessorPlayer.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+class AudioProcessorWITHMidiInFilter;
+class MainComponent;
+
+/** The standalone application's shell: the settings file, the audio device
+    and MIDI inputs, the player that drives the processor and the main window,
+    with the start-up and shutdown sequences. It knows nothing of the product:
+    the processor, the main window and the product's settings come from the
+    hooks a product class fills.
+
+    It is its own command manager: the main window is the command target and
+    its key mappings the main window's key listener. */
+class ZawStandAloneApplication : public juce::JUCEApplication, public juce::ApplicationCommandManager
+{
+public:
+    class MainWindow;
+
+    ZawStandAloneApplication();
+    ~ZawStandAloneApplication() override;
+
+    //==============================================================================
+    // The product's hooks.
+
+    /** Creates the processor and keeps it. */
+    virtual void createZawProcessor() = 0;
+
+    /** Creates the main window and stores it in mainWindow, attaches the
+        processor to the player, and may add MIDI input callbacks of its own
+        (they then receive each message before the player). */
+    virtual void createMainWindow() = 0;
+
+    /** Audio output channels requested from the device. */
+    virtual int GetNumOutputs() { return 2; }
+
+    /** The processor whose MIDI-in filter fields the shell loads and saves. */
+    virtual AudioProcessorWITHMidiInFilter* GetAudioProcessorWithMidiInFilter() = 0;
+
+    //==============================================================================
+    const juce::String getApplicationName() override { return "Fondline"; }
+    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    /** The start-up sequence. The command line is ignored, except for
+        "--keyboard", which puts an on-screen keyboard below the editor. */
+    void initialise (const juce::String& commandLine) override;
+
+    /** Saves the MIDI-in filter and the audio device state, writes the
+        settings file and releases the window, the devices, the player and the
+        settings, in that order. A product runs its own saving first. */
+    void shutdown() override;
+
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    /** Stops the message loop, after which JUCE calls shutdown. The "Exit"
+        menu item and the main window's close button come here too. */
+    void systemRequestedQuit() override;
+
+    /** Commands the application itself does not handle go to the main window,
+        also when no component has the keyboard focus. */
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+
+    //==============================================================================
+    /** The settings file's options: "Fondline.settings", XML, in ~/.Fondline. */
+    static juce::PropertiesFile::Options getSettingsOptions();
+
+    /** The user settings; all settings live there. */
+    juce::PropertiesFile& getSettings();
+
+    /** Reads the device name stored under key into name and opens the MIDI
+        output of exactly that name into output (replacing what it held). An
+        absent device leaves output as it was. */
+    void openMIDIoutDeviceFromName (juce::String& name, const juce::String& key,
+                                    std::unique_ptr<juce::MidiOutput>& output);
+
+    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return *deviceManager; }
+    MyAudioProcessorPlayer& getPlayer() noexcept { return *player; }
+
+    /** Settings keys of the shell. */
+    static constexpr const char* audioDeviceStateRef = "audioDeviceState";
+    static constexpr const char* filterMidiChannelRef = "filter_midi_chanel";
+    static constexpr const char* midiChannelRef = "midi_chanel";
+    static constexpr const char* filterMidiRangeRef = "filter_midi_range";
+    static constexpr const char* highestNoteRef = "highest_note";
+    static constexpr const char* lowestNoteRef = "lowest_note";
+
+protected:
+    /** The main window's content for the processor: with the on-screen
+        keyboard when the command line asked for it. */
+    std::unique_ptr<MainComponent> createMainComponent (juce::AudioProcessor& processor);
+
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    std::unique_ptr<MyAudioProcessorPlayer> player;
+    std::unique_ptr<juce::ApplicationProperties> appProperties;
+
+private:
+    void loadMidiInFilter();
+    void saveMidiInFilter();
+
+    bool onScreenKeyboard = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ZawStandAloneApplication)
+};
