@@ -23,6 +23,7 @@ public:
     void resized() override;
 
     juce::MidiKeyboardComponent& getKeyboard() noexcept { return keyboard; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
 
     static constexpr int keyboardHeight = 80;
 

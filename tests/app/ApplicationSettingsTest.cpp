@@ -1,0 +1,194 @@
+// The settings file across a start and a shutdown of the application: the
+// defaults of a first start, every key written back and read again, and
+// settings files that are malformed, hostile or cannot be written.
+
+#include "AppTestSupport.h"
+
+#include "app/MainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+struct ApplicationSettingsTest : ::testing::Test
+{
+    /** One run of the application: started, then shut down. */
+    template <typename Change> void run (Change&& change)
+    {
+        TestApplication app;
+        app.initialise ({});
+        change (app);
+        app.shutdown();
+    }
+
+    void run()
+    {
+        run ([] (TestApplication&) {});
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    TemporaryHome home;
+};
+
+const juce::StringArray allKeys {
+    "audioDeviceState", "filter_midi_chanel", "midi_chanel",    "filter_midi_range", "highest_note", "lowest_note",
+    "channelFondline",  "channelNoFondline",  "moFondlineName", "moNoFondlineName",  "tone",         "toneIsMidiOut",
+    "octaveTranspose",  "lowestNote",         "doNotRelease"
+};
+} // namespace
+
+TEST_F (ApplicationSettingsTest, FirstStartHasTheDefaultsAndShutdownWritesEveryKey)
+{
+    run (
+        [] (TestApplication& app)
+        {
+            auto& processor = *app.getProcessor();
+            EXPECT_FALSE (processor.filterMidiChannel);
+            EXPECT_EQ (processor.midiChannel, 1);
+            EXPECT_FALSE (processor.filterMidiRange);
+            EXPECT_EQ (processor.rangeLowestNote, 0);
+            EXPECT_EQ (processor.rangeHighestNote, 127);
+            EXPECT_EQ (app.channelFondline, 1);
+            EXPECT_EQ (app.channelNoFondline, 1);
+            EXPECT_EQ (app.midiOutFondline, nullptr);
+            EXPECT_EQ (app.midiOutNoFondline, nullptr);
+            EXPECT_EQ (processor.tone, 0);
+            EXPECT_EQ (processor.programName, "Heavy Bass Guitar");
+            EXPECT_EQ (processor.octaveTranspose, 0);
+            EXPECT_EQ (processor.lowestNote, 40);
+            EXPECT_FALSE (processor.doNotRelease);
+        });
+
+    const auto written = home.readSettings();
+    auto keys = written.getAllKeys();
+    keys.sort (false);
+    auto expected = allKeys;
+    expected.sort (false);
+    EXPECT_EQ (keys, expected);
+    EXPECT_EQ (written["midi_chanel"], "1");
+    EXPECT_EQ (written["highest_note"], "127");
+    EXPECT_EQ (written["tone"], "Heavy Bass Guitar");
+    EXPECT_EQ (written["lowestNote"], "40");
+    EXPECT_EQ (written["toneIsMidiOut"], "0");
+}
+
+TEST_F (ApplicationSettingsTest, EveryKeyRoundTripsThroughAShutdownAndANewStart)
+{
+    run (
+        [] (TestApplication& app)
+        {
+            auto& processor = *app.getProcessor();
+            processor.filterMidiChannel = true;
+            processor.midiChannel = 5;
+            processor.filterMidiRange = true;
+            processor.rangeLowestNote = 36;
+            processor.rangeHighestNote = 60;
+            app.channelFondline = 3;
+            app.channelNoFondline = 16;
+            app.moFondlineName = "Bass Synth Port";
+            app.moNoFondlineName = "Piano Port";
+            processor.load ("Violin");
+            processor.requestTone (1);
+            processor.requestOctaveTranspose (2);
+            processor.requestLowestNote (18);
+            processor.doNotRelease = true;
+        });
+
+    run (
+        [] (TestApplication& app)
+        {
+            auto& processor = *app.getProcessor();
+            EXPECT_TRUE (processor.filterMidiChannel);
+            EXPECT_EQ (processor.midiChannel, 5);
+            EXPECT_TRUE (processor.filterMidiRange);
+            EXPECT_EQ (processor.rangeLowestNote, 36);
+            EXPECT_EQ (processor.rangeHighestNote, 60);
+            EXPECT_EQ (app.channelFondline, 3);
+            EXPECT_EQ (app.channelNoFondline, 16);
+            // The devices are absent here: the names are kept all the same.
+            EXPECT_EQ (app.moFondlineName, "Bass Synth Port");
+            EXPECT_EQ (app.moNoFondlineName, "Piano Port");
+            EXPECT_EQ (processor.tone, 1);
+            EXPECT_EQ (processor.octaveTranspose, 2);
+            EXPECT_EQ (processor.lowestNote, 53);
+            EXPECT_TRUE (processor.doNotRelease);
+        });
+
+    // The run in MIDI output loaded no built-in tone: the one chosen before stays.
+    EXPECT_EQ (home.readSettings()["tone"], "Violin");
+    EXPECT_EQ (home.readSettings()["toneIsMidiOut"], "1");
+}
+
+TEST_F (ApplicationSettingsTest, OutOfRangeValuesAreMendedOrKeptAsTheFilterNeedsThem)
+{
+    struct Case
+    {
+        const char* key;
+        const char* stored;
+        const char* loaded; // as the next shutdown writes it back
+    };
+    const Case cases[] = {
+        { "channelFondline", "17", "1" }, { "channelNoFondline", "-3", "1" }, { "midi_chanel", "0", "0" },
+        { "highest_note", "200", "200" }, { "toneIsMidiOut", "9", "0" },      { "octaveTranspose", "77", "0" },
+        { "lowestNote", "-4", "40" },     { "lowestNote", "abc", "40" },      { "channelFondline", "x", "1" },
+        { "midi_chanel", "99", "99" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " = " + c.stored);
+        juce::StringPairArray values;
+        values.set (c.key, c.stored);
+        home.writeSettings (values);
+
+        run();
+        EXPECT_EQ (home.readSettings()[c.key], c.loaded);
+    }
+}
+
+TEST_F (ApplicationSettingsTest, AFileThatIsNotXmlOrAGarbageDeviceStateStartsWithDefaultsAndIsReplacedWhole)
+{
+    const juce::String garbage[] = { "\x01\x02 this is not a settings file <<<",
+                                     "<PROPERTIES><VALUE name=\"audioDeviceState\" val=\"&lt;DEVICESETUP "
+                                     "deviceType=&quot;nonsense&quot; audioDeviceBufferSize=&quot;-5&quot; "
+                                     "audioDeviceRate=&quot;1e99&quot;/&gt;\"/><VALUE name=\"lowest_note\" "
+                                     "val=\"&lt;&lt;\"/></PROPERTIES>",
+                                     "<PROPERTIES><VALUE name=\"audioDeviceState\"><DEVICESETUP><MIDIINPUT/>"
+                                     "</DEVICESETUP></VALUE>" };
+
+    for (const auto& text : garbage)
+    {
+        SCOPED_TRACE (text);
+        home.settingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (home.settingsFile().replaceWithText (text));
+        struct stat before
+        {
+        };
+        ::stat (home.settingsFile().getFullPathName().toRawUTF8(), &before);
+
+        run ([] (TestApplication& app) { EXPECT_EQ (app.getProcessor()->programName, "Heavy Bass Guitar"); });
+
+        // A clean file, written beside the old one and renamed over it: a new
+        // file, not the old one rewritten in place, and no temporary left.
+        EXPECT_EQ (home.readSettings().size(), allKeys.size());
+        struct stat after
+        {
+        };
+        ::stat (home.settingsFile().getFullPathName().toRawUTF8(), &after);
+        EXPECT_NE (before.st_ino, after.st_ino);
+        EXPECT_EQ (home.settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+    }
+}
+
+TEST_F (ApplicationSettingsTest, ASettingsFileThatCannotBeWrittenIsNotFatal)
+{
+    // The settings folder's name is taken by a file, so it cannot be created.
+    ASSERT_TRUE (home.folder.getChildFile (".Fondline").replaceWithText ("in the way"));
+
+    run();
+    run ([] (TestApplication& app) { EXPECT_EQ (app.getProcessor()->lowestNote, 40); });
+
+    EXPECT_EQ (home.folder.getChildFile (".Fondline").loadFileAsString(), "in the way");
+}

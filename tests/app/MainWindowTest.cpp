@@ -1,0 +1,135 @@
+// The main window of the started application: its one menu and the items in
+// it, the two commands with their default keys, the auxiliary windows and
+// Escape, and the ways to quit.
+
+#include "AppTestSupport.h"
+
+#include "app/MainComponent.h"
+#include "app/MainWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct MainWindowTest : ::testing::Test
+{
+    MainWindowTest() { app.initialise ({}); }
+    ~MainWindowTest() override { app.shutdown(); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    TemporaryHome home;
+    TestApplication app;
+};
+
+juce::KeyPress ctrl (int key)
+{
+    return juce::KeyPress (key, juce::ModifierKeys::commandModifier, 0);
+}
+} // namespace
+
+TEST_F (MainWindowTest, OneMenuWithTheProductsItemsInOrder)
+{
+    auto& window = app.window();
+    EXPECT_EQ (window.getMenuBarNames(), juce::StringArray { "Menu" });
+    EXPECT_EQ (window.getTitle(), "Fondline");
+
+    std::vector<std::pair<int, juce::String>> items;
+    const auto menu = window.getMenuForIndex (0, "Menu");
+    for (juce::PopupMenu::MenuItemIterator i (menu); i.next();)
+    {
+        const auto& item = i.getItem();
+        items.emplace_back (item.isSeparator ? 0 : item.itemID, item.isSeparator ? "-" : item.text);
+        EXPECT_TRUE (item.isSeparator || item.isEnabled);
+        EXPECT_FALSE (item.isTicked);
+    }
+
+    const std::vector<std::pair<int, juce::String>> expected {
+        { 1, "Audio & MIDI Settings..." },
+        { 2, "Midi In Filter..." },
+        { 4, "choose a plugin instrument..." },
+        { 5, "MIDI Out..." },
+        { 0, "-" },
+        { 3, "Exit" },
+    };
+    EXPECT_EQ (items, expected);
+    EXPECT_EQ (window.getMenuForIndex (1, {}).getNumItems(), 0);
+}
+
+TEST_F (MainWindowTest, TheCommandsKeysShowTheirWindowsOnceAndEscapeHidesThem)
+{
+    auto& window = app.window();
+    auto* keys = app.getKeyMappings();
+
+    EXPECT_TRUE (keys->containsMapping (1, ctrl (',')));
+    EXPECT_TRUE (keys->containsMapping (2, ctrl ('M')));
+    EXPECT_EQ (app.getCommandForID (2)->description, "Select Midi In chanel and pitch range");
+
+    const int windowsOnDesktop = juce::Desktop::getInstance().getNumComponents();
+    for (int press = 0; press < 2; ++press)
+    {
+        EXPECT_TRUE (keys->keyPressed (ctrl (','), &window));
+        EXPECT_TRUE (window.audioSettingsWindow.isVisible());
+    }
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsOnDesktop);
+    EXPECT_EQ (window.audioSettingsWindow.getWidth(), 500);
+    EXPECT_EQ (window.audioSettingsWindow.getHeight(), 450);
+
+    EXPECT_TRUE (keys->keyPressed (ctrl ('m'), &window));
+    auto& filterWindow = window.midiInFilterWindow;
+    EXPECT_TRUE (filterWindow.isVisible());
+    EXPECT_EQ (filterWindow.getContentComponent()->getWidth(), 400);
+
+    struct Press
+    {
+        juce::KeyPress key;
+        bool hides;
+    };
+    const Press presses[] = {
+        { juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0), false },
+        { juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::altModifier, 0), false },
+        { juce::KeyPress ('a'), false },
+        { juce::KeyPress (juce::KeyPress::escapeKey), true },
+    };
+    for (const auto& press : presses)
+    {
+        SCOPED_TRACE (press.key.getTextDescription());
+        EXPECT_EQ (filterWindow.keyPressed (press.key), press.hides);
+        EXPECT_EQ (filterWindow.isVisible(), ! press.hides);
+    }
+
+    // The close button hides, and the window can be shown again.
+    window.audioSettingsWindow.closeButtonPressed();
+    EXPECT_FALSE (window.audioSettingsWindow.isVisible());
+    EXPECT_TRUE (app.juce::ApplicationCommandManager::invokeDirectly (1, false));
+    EXPECT_TRUE (window.audioSettingsWindow.isVisible());
+}
+
+TEST_F (MainWindowTest, ExitAndTheCloseButtonAskTheApplicationToQuit)
+{
+    app.window().menuItemSelected (3, 0);
+    EXPECT_EQ (app.quitRequests, 1);
+    app.window().closeButtonPressed();
+    EXPECT_EQ (app.quitRequests, 2);
+}
+
+TEST_F (MainWindowTest, MidiOutSwitchesTheToneToMidiOutput)
+{
+    auto& window = dynamic_cast<FondlineStandAloneApplication::FondlineMainWindow&> (app.window());
+    window.menuItemSelected (5, 0);
+    EXPECT_TRUE (window.midiOutSelectorWindow.isVisible());
+    EXPECT_EQ (app.getProcessor()->tone, 1);
+}
+
+TEST_F (MainWindowTest, TheWindowShowsTheProcessorsEditorOrAPanelOfItsSize)
+{
+    auto* content = app.window().getMainComponent();
+    ASSERT_NE (content, nullptr);
+    const auto* editor = content->getContentComponent();
+    EXPECT_EQ (editor->getPosition(), juce::Point<int>());
+    // The content asks for the menu bar's height on top of the editor's; the
+    // menu bar then takes it, and the editor fills the content exactly.
+    EXPECT_EQ (content->getHeight(), editor->getHeight());
+    EXPECT_EQ (content->getY(), juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight());
+    EXPECT_EQ (content->getWidth(), editor->getWidth());
+    EXPECT_EQ (content->GetMidiInputCallbackIfAny(), nullptr);
+}
