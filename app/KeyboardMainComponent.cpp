@@ -12,8 +12,8 @@ KeyboardMainComponent::KeyboardMainComponent (juce::AudioProcessorPlayer& player
                                               juce::AudioProcessor& processorToShow)
     : MainComponent (playerToUse, processorToShow)
 {
-    keyboard.setAvailableRange (21, 108);
-    keyboard.setLowestVisibleKey (36);
+    keyboard.setAvailableRange (lowestKey, highestKey);
+    keyboard.setScrollButtonsVisible (false);
     addAndMakeVisible (keyboard);
     keyboardState.addListener (this);
 
@@ -35,6 +35,7 @@ void KeyboardMainComponent::resized()
 {
     const int top = content != nullptr ? content->getBottom() : 0;
     keyboard.setBounds (0, top, getWidth(), keyboardHeight);
+    keyboard.setKeyWidth ((float)getWidth() / (float)numWhiteKeys);
 }
 
 void KeyboardMainComponent::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)

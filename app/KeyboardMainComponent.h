@@ -27,6 +27,10 @@ public:
 
     static constexpr int keyboardHeight = 80;
 
+    /** Five octaves, C1 (note 36) to C6, where a bass player's hand goes;
+        they fill the width, so every key is always in view. */
+    static constexpr int lowestKey = 36, highestKey = 96, numWhiteKeys = 36;
+
 private:
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
     void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override;

@@ -40,6 +40,11 @@ set_source_files_properties(
     ${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors.cpp
     TARGET_DIRECTORY fondline_juce
     PROPERTIES COMPILE_OPTIONS "-Wno-cpp")
+# The application's JACK client, and so its ports, are called "Fondline".
+set_source_files_properties(
+    ${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp
+    TARGET_DIRECTORY fondline_juce
+    PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK_CLIENT_NAME=\"Fondline\"")
 target_include_directories(fondline_juce SYSTEM
     PRIVATE
         ${PROJECT_SOURCE_DIR}/hosting/vst2shim

@@ -1,0 +1,327 @@
+// The real executable, started as a user starts it: a private X server, a
+// temporary HOME and a JACK server on its dummy backend. xdotool clicks and
+// types; the close button's request is sent as a window manager sends it.
+
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <jack/jack.h>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+
+namespace
+{
+/** Starts a program with its output thrown away: a pipe nobody reads would
+    stall it once full, and a closed output would break its writes. */
+bool startQuietly (juce::ChildProcess& process, const juce::StringArray& command)
+{
+    juce::StringArray quoted;
+    for (const auto& argument : command)
+        quoted.add (argument.quoted ('\''));
+    return process.start (juce::StringArray { "sh", "-c", "exec " + quoted.joinIntoString (" ") + " >/dev/null 2>&1" },
+                          0);
+}
+
+/** Runs a command line and returns its standard output, or nothing when it
+    does not finish in time. */
+juce::String run (const juce::StringArray& command, int timeoutMs = 10000)
+{
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+    const auto output = process.readAllProcessOutput();
+    if (! process.waitForProcessToFinish (timeoutMs))
+        process.kill();
+    return output;
+}
+
+/** A JACK server of its own on the dummy backend: 48 kHz, 64-frame periods.
+
+    JACK registers at most eight servers at a time, and a server that dies
+    without stopping leaves its entry behind unless a server of the same name
+    takes it over. So the names come from a small fixed set, the first one no
+    running server uses, and the server is stopped with SIGTERM. */
+class JackServer
+{
+public:
+    JackServer()
+    {
+        for (int slot = 1; slot <= 6 && ! running; ++slot)
+        {
+            name = "fondline-test-" + juce::String (slot);
+            pidFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".pid");
+            startQuietly (process, { "sh", "-c",
+                                     "echo $$ > " + pidFile.getFullPathName() + "; exec jackd -r -n " + name
+                                         + " -d dummy -r 48000 -p 64" });
+            if (auto* probe = connect ("probe"))
+            {
+                jack_client_close (probe);
+                running = true;
+            }
+        }
+        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+    }
+
+    ~JackServer()
+    {
+        if (const int pid = pidFile.loadFileAsString().getIntValue(); pid > 0 && process.isRunning())
+            ::kill (pid, SIGTERM);
+        if (! process.waitForProcessToFinish (10000))
+            process.kill();
+        pidFile.deleteFile();
+    }
+
+    /** A client of this server, waiting while the server comes up. */
+    jack_client_t* connect (const char* clientName) const
+    {
+        for (int attempt = 0; attempt < 200 && process.isRunning(); ++attempt)
+        {
+            jack_status_t status {};
+            if (auto* client = jack_client_open (clientName, jack_options_t (JackNoStartServer | JackServerName),
+                                                 &status, name.toRawUTF8()))
+                return client;
+            juce::Thread::sleep (50);
+        }
+        return nullptr;
+    }
+
+    bool running = false;
+    juce::String name;
+
+private:
+    juce::File pidFile;
+    mutable juce::ChildProcess process;
+};
+
+/** Records one output port of another client into memory. */
+class JackRecorder
+{
+public:
+    explicit JackRecorder (const JackServer& server) : client (server.connect ("recorder"))
+    {
+        if (client == nullptr)
+            return;
+        input = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback (client, &JackRecorder::process, this);
+        jack_activate (client);
+    }
+
+    ~JackRecorder()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool connectFrom (const char* port)
+    {
+        for (int attempt = 0; attempt < 200; ++attempt)
+        {
+            if (client != nullptr && jack_connect (client, port, jack_port_name (input)) == 0)
+                return true;
+            juce::Thread::sleep (50);
+        }
+        return false;
+    }
+
+    /** The recording so far. */
+    std::vector<float> take() const { return { samples.begin(), samples.begin() + (long)written.load() }; }
+
+    double rate() const { return client != nullptr ? jack_get_sample_rate (client) : 48000.0; }
+
+private:
+    static int process (jack_nframes_t frames, void* self)
+    {
+        auto& recorder = *static_cast<JackRecorder*> (self);
+        const auto* in = static_cast<const float*> (jack_port_get_buffer (recorder.input, frames));
+        const auto start = recorder.written.load();
+        const auto count = std::min<size_t> (frames, recorder.samples.size() - start);
+        std::copy (in, in + count, recorder.samples.begin() + (long)start);
+        recorder.written = start + count;
+        return 0;
+    }
+
+    jack_client_t* client;
+    jack_port_t* input = nullptr;
+    std::vector<float> samples = std::vector<float> (48000 * 20);
+    std::atomic<size_t> written { 0 };
+};
+
+/** The fundamental of a steady stretch of sound, by autocorrelation between
+    25 and 400 Hz. */
+double fundamental (const std::vector<float>& sound, double rate)
+{
+    const auto minLag = (size_t)(rate / 400.0), maxLag = (size_t)(rate / 25.0);
+    double best = 0.0;
+    size_t bestLag = 0;
+    for (auto lag = minLag; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i + lag < sound.size(); ++i)
+            sum += sound[i] * sound[i + lag];
+        sum /= (double)(sound.size() - lag);
+        if (sum > best)
+        {
+            best = sum;
+            bestLag = lag;
+        }
+    }
+    return bestLag > 0 ? rate / (double)bestLag : 0.0;
+}
+
+struct Geometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct EndToEndTest : ::testing::Test
+{
+    void start (const juce::StringArray& arguments = {})
+    {
+        juce::StringArray command (FONDLINE_APP_PATH);
+        command.addArray (arguments);
+        ASSERT_TRUE (startQuietly (app, command));
+        window =
+            run ({ "timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Fondline$" }).trim();
+        ASSERT_TRUE (window.isNotEmpty()) << "no window";
+        window = juce::StringArray::fromLines (window)[0];
+
+        // Mapped is not yet listening: give the window the moment a user's eye takes.
+        juce::Thread::sleep (500);
+    }
+
+    Geometry geometry (const juce::String& id) const
+    {
+        Geometry g;
+        for (const auto& line : juce::StringArray::fromLines (run ({ "xdotool", "getwindowgeometry", "--shell", id })))
+        {
+            const auto value = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+            if (line.startsWith ("X="))
+                g.x = value;
+            else if (line.startsWith ("Y="))
+                g.y = value;
+            else if (line.startsWith ("WIDTH="))
+                g.width = value;
+            else if (line.startsWith ("HEIGHT="))
+                g.height = value;
+        }
+        return g;
+    }
+
+    /** Moves to the spot and rests there a moment before clicking, as a hand
+        does: a menu takes an item only once the pointer has settled on it. */
+    void click (int x, int y) const
+    {
+        run ({ "xdotool", "mousemove", juce::String (x), juce::String (y) });
+        juce::Thread::sleep (400);
+        run ({ "xdotool", "click", "1" });
+    }
+
+    /** Opens "Menu" and chooses its last item, "Exit". */
+    void chooseExit()
+    {
+        const auto main = geometry (window);
+        click (main.x + 30, main.y + 12);
+        const auto menu =
+            run ({ "timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^menu$" }).trim();
+        ASSERT_TRUE (menu.isNotEmpty()) << "the menu did not open";
+        const auto popup = geometry (juce::StringArray::fromLines (menu)[0]);
+        click (popup.x + 30, popup.y + popup.height - 12);
+    }
+
+    /** What a window manager sends when its close button is pressed. */
+    void pressCloseButton() const
+    {
+        Display* display = XOpenDisplay (nullptr);
+        ASSERT_NE (display, nullptr);
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = (::Window)window.getLargeIntValue();
+        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", True);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long)XInternAtom (display, "WM_DELETE_WINDOW", True);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, event.xclient.window, False, NoEventMask, &event);
+        XCloseDisplay (display);
+    }
+
+    void expectCleanExitWithEverySetting()
+    {
+        ASSERT_TRUE (app.waitForProcessToFinish (30000)) << "the application did not quit";
+        EXPECT_EQ (app.getExitCode(), 0u);
+
+        auto keys = home.readSettings().getAllKeys();
+        keys.sort (false);
+        juce::StringArray expected {
+            "audioDeviceState",  "channelFondline",  "channelNoFondline", "doNotRelease", "filter_midi_chanel",
+            "filter_midi_range", "highest_note",     "lowest_note",       "lowestNote",   "midi_chanel",
+            "moFondlineName",    "moNoFondlineName", "octaveTranspose",   "tone",         "toneIsMidiOut"
+        };
+        expected.sort (false);
+        EXPECT_EQ (keys.joinIntoString (" "), expected.joinIntoString (" "));
+    }
+
+    TemporaryHome home;
+    JackServer jack;
+    juce::ChildProcess app;
+    juce::String window;
+};
+} // namespace
+
+TEST_F (EndToEndTest, StartsOpensItsWindowAndQuitsThroughExitWritingEverySetting)
+{
+    start();
+    const auto main = geometry (window);
+    EXPECT_EQ (main.width, 750);
+    chooseExit();
+    expectCleanExitWithEverySetting();
+}
+
+TEST_F (EndToEndTest, QuitsThroughTheCloseButtonWritingEverySetting)
+{
+    start();
+    pressCloseButton();
+    expectCleanExitWithEverySetting();
+}
+
+TEST_F (EndToEndTest, AKeyClickedOnScreenPlaysTheBassLineThroughJack)
+{
+    // The device chosen last time: JACK's "system".
+    juce::StringPairArray settings;
+    settings.set ("audioDeviceState", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>");
+    home.writeSettings (settings);
+
+    ASSERT_TRUE (jack.running) << "jackd did not start (package jackd2)";
+    JackRecorder recorder (jack);
+    start ({ "--keyboard" });
+    ASSERT_TRUE (recorder.connectFrom ("Fondline:out_1"))
+        << "no JACK output from the application: " << run ({ "jack_lsp" });
+
+    // C2 (note 48) is the 8th of the 36 white keys that fill the width from
+    // C1, below the menu bar (24) and the editor (155).
+    const auto main = geometry (window);
+    const int x = main.x + main.width * 15 / 72, y = main.y + 24 + 155 + 65;
+    run ({ "xdotool", "mousemove", juce::String (x), juce::String (y), "mousedown", "1" });
+    juce::Thread::sleep (1500);
+    run ({ "xdotool", "mouseup", "1" });
+    juce::Thread::sleep (300);
+
+    const auto sound = recorder.take();
+    chooseExit();
+    expectCleanExitWithEverySetting();
+
+    // The steady part of the note: from 0.3 s after it starts, 0.5 s long.
+    const auto first = std::find_if (sound.begin(), sound.end(), [] (float s) { return std::abs (s) > 0.01f; });
+    ASSERT_NE (first, sound.end()) << "silence";
+    const auto start = (size_t)(first - sound.begin()) + (size_t)(0.3 * recorder.rate());
+    ASSERT_LT (start + (size_t)(0.5 * recorder.rate()), sound.size());
+    const std::vector<float> steady (sound.begin() + (long)start,
+                                     sound.begin() + (long)(start + (size_t)(0.5 * recorder.rate())));
+
+    // Octave "-1" and lowest note E0: the bass of C2 is C1, 65.4 Hz.
+    const double expected = 440.0 * std::pow (2.0, (36 - 69) / 12.0);
+    EXPECT_NEAR (fundamental (steady, recorder.rate()), expected, expected * 0.03);
+}
