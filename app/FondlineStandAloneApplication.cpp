@@ -2,6 +2,8 @@
 
 #include "MainComponent.h"
 
+#include "midiout/FondlineMidiOutSelectorComponent.h"
+
 #include "engine/BassPitch.h"
 
 namespace
@@ -37,6 +39,8 @@ void FondlineMainWindow::menuItemSelected (int itemId, int menuIndex)
     if (itemId != midiOutItem)
         return MainWindowWithExternalPlugin::menuItemSelected (itemId, menuIndex);
 
+    if (auto* selector = dynamic_cast<FondlineMidiOutSelectorComponent*> (midiOutSelectorWindow.getContentComponent()))
+        selector->refreshDeviceLists();
     midiOutSelectorWindow.showAndBringToFront();
     processor->requestTone (1);
 }
@@ -46,8 +50,10 @@ FondlineStandAloneApplication::FondlineStandAloneApplication() = default;
 
 FondlineStandAloneApplication::~FondlineStandAloneApplication()
 {
-    midiOutFondline = nullptr;
-    midiOutNoFondline = nullptr;
+    // The router goes before the outputs it sends to, and the bass output closes first.
+    midiProcessor = nullptr;
+    midiOut.bass = nullptr;
+    midiOut.otherNotes = nullptr;
 }
 
 void FondlineStandAloneApplication::createZawProcessor()
@@ -57,8 +63,8 @@ void FondlineStandAloneApplication::createZawProcessor()
     channelFondline = channelOrOne (settings.getIntValue (channelFondlineRef, 0));
     channelNoFondline = channelOrOne (settings.getIntValue (channelNoFondlineRef, 0));
 
-    openMIDIoutDeviceFromName (moFondlineName, moFondlineNameRef, midiOutFondline);
-    openMIDIoutDeviceFromName (moNoFondlineName, moNoFondlineNameRef, midiOutNoFondline);
+    openMIDIoutDeviceFromName (moFondlineName, settings, moFondlineNameRef, devices, midiOut, midiOut.bass);
+    openMIDIoutDeviceFromName (moNoFondlineName, settings, moNoFondlineNameRef, devices, midiOut, midiOut.otherNotes);
 
     const auto toneName = settings.getValue (toneRef);
     const int toneType = inRangeOr (settings.getIntValue (toneTypeRef, 0), 0, 2, 0);
@@ -78,17 +84,31 @@ void FondlineStandAloneApplication::createMainWindow()
     auto window = std::make_unique<FondlineMainWindow> (getApplicationName(), this);
     window->showContent (createMainComponent (*processor));
     window->fillAuxiliaryWindows (*deviceManager, *processor);
+
+    auto& selectorWindow = window->midiOutSelectorWindow;
+    selectorWindow.setContentOwned (new FondlineMidiOutSelectorComponent (midiOut, devices, channelFondline,
+                                                                          channelNoFondline, moFondlineName,
+                                                                          moNoFondlineName),
+                                    true);
     mainWindow = std::move (window);
 
     player->setProcessor (processor.get());
+
+    // Registered before the player, so each message reaches it first.
+    midiProcessor = std::make_unique<FondlineMidiProcessor> (
+        midiOut, channelFondline, channelNoFondline,
+        FondlineMidiProcessor::Settings { processor->octaveTranspose, processor->lowestNote, processor->tone,
+                                          processor->doNotRelease },
+        processor.get());
+    deviceManager->addMidiInputDeviceCallback ({}, midiProcessor.get());
 }
 
 void FondlineStandAloneApplication::shutdown()
 {
     auto& settings = getSettings();
 
-    settings.setValue (channelFondlineRef, channelFondline);
-    settings.setValue (channelNoFondlineRef, channelNoFondline);
+    settings.setValue (channelFondlineRef, channelFondline.load());
+    settings.setValue (channelNoFondlineRef, channelNoFondline.load());
     settings.setValue (moFondlineNameRef, moFondlineName);
     settings.setValue (moNoFondlineNameRef, moNoFondlineName);
     settings.setValue (toneTypeRef, static_cast<int> (processor->tone.load()));
@@ -104,11 +124,14 @@ void FondlineStandAloneApplication::shutdown()
 
     ZawStandAloneApplication::shutdown();
 
+    // No MIDI input calls the router any more: it goes before the processor
+    // whose settings it reads.
+    midiProcessor = nullptr;
     processor = nullptr;
 }
 
 void FondlineStandAloneApplication::AllNoteRemoverExecute()
 {
-    // Only the MIDI-output router sends to the outputs; without it nothing
-    // sounds there that would have to be switched off.
+    if (midiProcessor != nullptr)
+        midiProcessor->removeAllNotesMidiProc();
 }

@@ -3,6 +3,10 @@
 #include "FondlineAudioProcessorWithEditor.h"
 #include "ZawStandAloneApplicationWithExternalPlugin.h"
 
+#include "midiout/FondlineMidiProcessor.h"
+#include "midiout/MidiOutputSlots.h"
+#include "midiout/SystemMidiOutputs.h"
+
 /** The Fondline application: restores the bass-line settings and creates the
     bass processor, builds the main window with its MIDI-output window, and
     saves everything at shutdown. The processor calls it to silence the MIDI
@@ -24,8 +28,8 @@ public:
 
         void addSpecificsItems (juce::PopupMenu& menu) override;
 
-        /** "MIDI Out..." shows the MIDI-output window and switches the tone
-            to MIDI output. */
+        /** "MIDI Out..." shows the MIDI-output window (with the devices
+            present now) and switches the tone to MIDI output. */
         void menuItemSelected (int itemId, int menuIndex) override;
 
         FondlineMidiOutSelector midiOutSelectorWindow;
@@ -58,11 +62,18 @@ public:
     static constexpr const char* lowestNoteRef = "lowestNote";
     static constexpr const char* doNotReleaseRef = "doNotRelease";
 
-    std::unique_ptr<FondlineAudioProcessorWithEditor> processor;
-    std::unique_ptr<juce::MidiOutput> midiOutFondline;
-    std::unique_ptr<juce::MidiOutput> midiOutNoFondline;
-    int channelFondline = 1;
-    int channelNoFondline = 1;
+    /** The system's MIDI outputs, and the two slots the bass line
+        (midiOut.bass) and the other keys (midiOut.otherNotes) go out through. */
+    SystemMidiOutputs devices;
+    MidiOutputSlots midiOut;
+    std::atomic<int> channelFondline { 1 };
+    std::atomic<int> channelNoFondline { 1 };
     juce::String moFondlineName;
     juce::String moNoFondlineName;
+
+    std::unique_ptr<FondlineAudioProcessorWithEditor> processor;
+
+    /** The router that plays the bass line and the other keys on the two
+        outputs in tone 1; a MIDI input callback ahead of the player. */
+    std::unique_ptr<FondlineMidiProcessor> midiProcessor;
 };

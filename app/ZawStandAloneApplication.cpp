@@ -131,20 +131,6 @@ void ZawStandAloneApplication::saveMidiInFilter()
     settings.setValue (lowestNoteRef, filter.rangeLowestNote.load());
 }
 
-void ZawStandAloneApplication::openMIDIoutDeviceFromName (juce::String& name, const juce::String& key,
-                                                          std::unique_ptr<juce::MidiOutput>& output)
-{
-    name = getSettings().getValue (key);
-
-    for (const auto& device : juce::MidiOutput::getAvailableDevices())
-        if (device.name == name)
-        {
-            if (auto opened = juce::MidiOutput::openDevice (device.identifier))
-                output = std::move (opened);
-            return;
-        }
-}
-
 std::unique_ptr<MainComponent> ZawStandAloneApplication::createMainComponent (juce::AudioProcessor& processor)
 {
     if (onScreenKeyboard)

@@ -71,12 +71,6 @@ public:
     /** The user settings; all settings live there. */
     juce::PropertiesFile& getSettings();
 
-    /** Reads the device name stored under key into name and opens the MIDI
-        output of exactly that name into output (replacing what it held). An
-        absent device leaves output as it was. */
-    void openMIDIoutDeviceFromName (juce::String& name, const juce::String& key,
-                                    std::unique_ptr<juce::MidiOutput>& output);
-
     MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
     juce::AudioDeviceManager& getDeviceManager() noexcept { return *deviceManager; }
     MyAudioProcessorPlayer& getPlayer() noexcept { return *player; }

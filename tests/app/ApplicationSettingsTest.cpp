@@ -50,10 +50,10 @@ TEST_F (ApplicationSettingsTest, FirstStartHasTheDefaultsAndShutdownWritesEveryK
             EXPECT_FALSE (processor.filterMidiRange);
             EXPECT_EQ (processor.rangeLowestNote, 0);
             EXPECT_EQ (processor.rangeHighestNote, 127);
-            EXPECT_EQ (app.channelFondline, 1);
-            EXPECT_EQ (app.channelNoFondline, 1);
-            EXPECT_EQ (app.midiOutFondline, nullptr);
-            EXPECT_EQ (app.midiOutNoFondline, nullptr);
+            EXPECT_EQ (app.channelFondline.load(), 1);
+            EXPECT_EQ (app.channelNoFondline.load(), 1);
+            EXPECT_EQ (app.midiOut.bass, nullptr);
+            EXPECT_EQ (app.midiOut.otherNotes, nullptr);
             EXPECT_EQ (processor.tone, 0);
             EXPECT_EQ (processor.programName, "Heavy Bass Guitar");
             EXPECT_EQ (processor.octaveTranspose, 0);
@@ -105,8 +105,8 @@ TEST_F (ApplicationSettingsTest, EveryKeyRoundTripsThroughAShutdownAndANewStart)
             EXPECT_TRUE (processor.filterMidiRange);
             EXPECT_EQ (processor.rangeLowestNote, 36);
             EXPECT_EQ (processor.rangeHighestNote, 60);
-            EXPECT_EQ (app.channelFondline, 3);
-            EXPECT_EQ (app.channelNoFondline, 16);
+            EXPECT_EQ (app.channelFondline.load(), 3);
+            EXPECT_EQ (app.channelNoFondline.load(), 16);
             // The devices are absent here: the names are kept all the same.
             EXPECT_EQ (app.moFondlineName, "Bass Synth Port");
             EXPECT_EQ (app.moNoFondlineName, "Piano Port");

@@ -7,6 +7,8 @@
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
 
+#include "midiout/FondlineMidiOutSelectorComponent.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -117,6 +119,8 @@ TEST_F (MainWindowTest, MidiOutSwitchesTheToneToMidiOutput)
     auto& window = dynamic_cast<FondlineStandAloneApplication::FondlineMainWindow&> (app.window());
     window.menuItemSelected (5, 0);
     EXPECT_TRUE (window.midiOutSelectorWindow.isVisible());
+    EXPECT_NE (dynamic_cast<FondlineMidiOutSelectorComponent*> (window.midiOutSelectorWindow.getContentComponent()),
+               nullptr);
     EXPECT_EQ (app.getProcessor()->tone, 1);
 }
 
