@@ -42,7 +42,7 @@ void FondlineMainWindow::menuItemSelected (int itemId, int menuIndex)
     if (auto* selector = dynamic_cast<FondlineMidiOutSelectorComponent*> (midiOutSelectorWindow.getContentComponent()))
         selector->refreshDeviceLists();
     midiOutSelectorWindow.showAndBringToFront();
-    processor->requestTone (1);
+    processor->requestTone (Tone::midiOutput);
 }
 
 //==============================================================================
@@ -67,7 +67,7 @@ void FondlineStandAloneApplication::createZawProcessor()
     openMIDIoutDeviceFromName (moNoFondlineName, settings, moNoFondlineNameRef, devices, midiOut, midiOut.otherNotes);
 
     const auto toneName = settings.getValue (toneRef);
-    const int toneType = inRangeOr (settings.getIntValue (toneTypeRef, 0), 0, 2, 0);
+    const auto toneType = toneFromInt (settings.getIntValue (toneTypeRef, 0), Tone::builtInSynthesizer);
     const int octave = inRangeOr (settings.getIntValue (octaveTransposeRef, 0), BassPitch::minOctaveTranspose,
                                   BassPitch::maxOctaveTranspose, 0);
     const int lowest = inRangeOr (settings.getIntValue (lowestNoteRef, BassPitch::defaultLowestNote),
@@ -111,7 +111,7 @@ void FondlineStandAloneApplication::shutdown()
     settings.setValue (channelNoFondlineRef, channelNoFondline.load());
     settings.setValue (moFondlineNameRef, moFondlineName);
     settings.setValue (moNoFondlineNameRef, moNoFondlineName);
-    settings.setValue (toneTypeRef, static_cast<int> (processor->tone.load()));
+    settings.setValue (toneTypeRef, toInt (processor->tone.load()));
     settings.setValue (doNotReleaseRef, processor->doNotRelease.load());
 
     // A run that never loaded a built-in tone (tone type 1 or 2 throughout)

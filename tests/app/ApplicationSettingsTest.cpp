@@ -54,7 +54,7 @@ TEST_F (ApplicationSettingsTest, FirstStartHasTheDefaultsAndShutdownWritesEveryK
             EXPECT_EQ (app.channelNoFondline.load(), 1);
             EXPECT_EQ (app.midiOut.bass, nullptr);
             EXPECT_EQ (app.midiOut.otherNotes, nullptr);
-            EXPECT_EQ (processor.tone, 0);
+            EXPECT_EQ (processor.tone, Tone::builtInSynthesizer);
             EXPECT_EQ (processor.programName, "Heavy Bass Guitar");
             EXPECT_EQ (processor.octaveTranspose, 0);
             EXPECT_EQ (processor.lowestNote, 40);
@@ -90,7 +90,7 @@ TEST_F (ApplicationSettingsTest, EveryKeyRoundTripsThroughAShutdownAndANewStart)
             app.moFondlineName = "Bass Synth Port";
             app.moNoFondlineName = "Piano Port";
             processor.load ("Violin");
-            processor.requestTone (1);
+            processor.requestTone (Tone::midiOutput);
             processor.requestOctaveTranspose (2);
             processor.requestLowestNote (18);
             processor.doNotRelease = true;
@@ -110,7 +110,7 @@ TEST_F (ApplicationSettingsTest, EveryKeyRoundTripsThroughAShutdownAndANewStart)
             // The devices are absent here: the names are kept all the same.
             EXPECT_EQ (app.moFondlineName, "Bass Synth Port");
             EXPECT_EQ (app.moNoFondlineName, "Piano Port");
-            EXPECT_EQ (processor.tone, 1);
+            EXPECT_EQ (processor.tone, Tone::midiOutput);
             EXPECT_EQ (processor.octaveTranspose, 2);
             EXPECT_EQ (processor.lowestNote, 53);
             EXPECT_TRUE (processor.doNotRelease);

@@ -121,7 +121,7 @@ TEST_F (MainWindowTest, MidiOutSwitchesTheToneToMidiOutput)
     EXPECT_TRUE (window.midiOutSelectorWindow.isVisible());
     EXPECT_NE (dynamic_cast<FondlineMidiOutSelectorComponent*> (window.midiOutSelectorWindow.getContentComponent()),
                nullptr);
-    EXPECT_EQ (app.getProcessor()->tone, 1);
+    EXPECT_EQ (app.getProcessor()->tone, Tone::midiOutput);
 }
 
 TEST_F (MainWindowTest, TheWindowShowsTheProcessorsEditorOrAPanelOfItsSize)

@@ -128,7 +128,7 @@ TEST_F (PlayerTest, TheChannelFilterSeesTheChannelAMessageArrivedOn)
 TEST (PlayerWithBassProcessor, ASettingsChangeEndsTheBassEvenWithTheChannelFilterOn)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    FondlineAudioProcessorWithEditor processor (true, true, {}, 1, 0, 40, nullptr, false);
+    FondlineAudioProcessorWithEditor processor (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
     processor.filterMidiChannel = true;
     processor.midiChannel = 5;
 
