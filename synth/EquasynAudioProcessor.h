@@ -265,6 +265,15 @@ public:
     void removeNote (int, int) override {}
 
 private:
+    // Patch loading steps, in the order of the chunks
+    void resetBeforePatch();
+    void readPatchNameAndFlags (ChunkReader& reader);
+    void readMainFormulas (ChunkReader& reader, const juce::String& definitionOfG, const juce::String& definitionOfH);
+    void readPlayModes (ChunkReader& reader);
+    void readOscillatorsAndExpressions (ChunkReader& reader, const juce::String& definitionOfG,
+                                        const juce::String& definitionOfH);
+    void readSlidersAndCurves (ChunkReader& reader);
+
     // Rendering steps
     void fillNoteFrequencies() noexcept;
     void renderHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);

@@ -69,6 +69,23 @@ void EquasynAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const juce::ScopedLock scopedLock (*this);
     ChunkReader reader (data, data != nullptr && sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0);
 
+    resetBeforePatch();
+    readPatchNameAndFlags (reader);
+
+    juce::String definitionOfG, definitionOfH;
+    reader.readText ("PTNG", definitionOfG);
+    reader.readText ("PTNH", definitionOfH);
+
+    readMainFormulas (reader, definitionOfG, definitionOfH);
+    readPlayModes (reader);
+    readOscillatorsAndExpressions (reader, definitionOfG, definitionOfH);
+    readSlidersAndCurves (reader);
+
+    setBlocks (-1);
+}
+
+void EquasynAudioProcessor::resetBeforePatch()
+{
     std::fill (std::begin (filterHistory), std::end (filterHistory), 0.0);
 
     for (auto* field : { &waveForm, &filterFrequency, &filterResonance })
@@ -76,23 +93,21 @@ void EquasynAudioProcessor::setStateInformation (const void* data, int sizeInByt
         field->text = "0";
         changeFormula (*field, -1, {}, {});
     }
+}
 
-    if (reader.readText ("PGNM", programName))
-    {
-        int32_t value = 0;
-        if (reader.readInt ("CATG", value))
-            category = value;
-    }
-
+void EquasynAudioProcessor::readPatchNameAndFlags (ChunkReader& reader)
+{
     int32_t value = 0;
-    float number = 0.0f;
+    if (reader.readText ("PGNM", programName) && reader.readInt ("CATG", value))
+        category = value;
+
     if (reader.readInt ("FACT", value))
         isFactoryPatch = value != 0;
+}
 
-    juce::String definitionOfG, definitionOfH;
-    reader.readText ("PTNG", definitionOfG);
-    reader.readText ("PTNH", definitionOfH);
-
+void EquasynAudioProcessor::readMainFormulas (ChunkReader& reader, const juce::String& definitionOfG,
+                                              const juce::String& definitionOfH)
+{
     for (auto [tag, field] : { std::pair { "WVFM", &waveForm }, std::pair { "FREQ", &filterFrequency },
                                std::pair { "RESO", &filterResonance } })
     {
@@ -101,6 +116,12 @@ void EquasynAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
 
     reader.readText ("HELP", helpText);
+}
+
+void EquasynAudioProcessor::readPlayModes (ChunkReader& reader)
+{
+    int32_t value = 0;
+    float number = 0.0f;
 
     if (reader.readInt ("FTYP", value))
         filterType = value;
@@ -126,9 +147,12 @@ void EquasynAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     if (reader.readFloat ("VOLU", number))
         setParameterAndNotifyingHostIfItHasToBe (0, number);
+}
 
-    // Oscillators and expressions, in any order. A chunk for a field no
-    // formula uses is read past.
+void EquasynAudioProcessor::readOscillatorsAndExpressions (ChunkReader& reader, const juce::String& definitionOfG,
+                                                           const juce::String& definitionOfH)
+{
+    // In any order. A chunk for a field no formula uses is read past.
     for (bool more = true; more;)
     {
         more = false;
@@ -150,13 +174,17 @@ void EquasynAudioProcessor::setStateInformation (const void* data, int sizeInByt
             }
         }
     }
+}
 
-    // Sliders and curves. A curve chunk for a curve no formula uses is read past.
+void EquasynAudioProcessor::readSlidersAndCurves (ChunkReader& reader)
+{
+    // A curve chunk for a curve no formula uses is read past.
     for (bool more = true; more;)
     {
         more = false;
         for (int n = 1; n <= numIndexed && ! more; ++n)
         {
+            float number = 0.0f;
             if (reader.readFloat (IndexedTag ("SLD", n), number))
             {
                 setParameterAndNotifyingHostIfItHasToBe (n + 1, number);
@@ -186,8 +214,6 @@ void EquasynAudioProcessor::setStateInformation (const void* data, int sizeInByt
             }
         }
     }
-
-    setBlocks (-1);
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -37,9 +38,21 @@ const char* const usage =
 
 constexpr int blockSize = 512;
 
-} // namespace
+/** What the command line asks patch render to do. */
+struct PatchRenderRequest
+{
+    juce::String patch, outputArgument;
+    int note = 40;
+    int velocity = 100;
+    double hold = 1.0;
+    double seconds = 3.0;
+    double rate = 44100.0;
+    BassLineOptions options;
+};
 
-int runPatchRenderCommand (const juce::StringArray& args)
+/** Reads the command line; nothing when it asks for help or is wrong, with
+    the exit status in status. */
+std::optional<PatchRenderRequest> parseRequest (const juce::StringArray& args, int& status)
 {
     CommandLine line (args, { { "--help", false },
                               { "-o", true },
@@ -54,15 +67,17 @@ int runPatchRenderCommand (const juce::StringArray& args)
     if (line.has ("--help"))
     {
         std::cout << usage;
-        return 0;
+        status = 0;
+        return std::nullopt;
     }
 
-    const int note = line.intValue ("--note", 40, 0, 127);
-    const int velocity = line.intValue ("--velocity", 100, 1, 127);
-    const double hold = line.doubleValue ("--hold", 1.0, 0.0, 3600.0);
-    const double seconds = line.doubleValue ("--seconds", 3.0, 0.001, 3600.0);
-    const double rate = line.doubleValue ("--rate", 44100.0, 8000.0, 768000.0);
-    const auto options = BassLineOptions::parse (line);
+    PatchRenderRequest request;
+    request.note = line.intValue ("--note", 40, 0, 127);
+    request.velocity = line.intValue ("--velocity", 100, 1, 127);
+    request.hold = line.doubleValue ("--hold", 1.0, 0.0, 3600.0);
+    request.seconds = line.doubleValue ("--seconds", 3.0, 0.001, 3600.0);
+    request.rate = line.doubleValue ("--rate", 44100.0, 8000.0, 768000.0);
+    request.options = BassLineOptions::parse (line);
 
     if (! line.failed())
     {
@@ -75,16 +90,70 @@ int runPatchRenderCommand (const juce::StringArray& args)
     }
 
     if (line.failed())
-        return errors.usage (line.error());
+    {
+        status = errors.usage (line.error());
+        return std::nullopt;
+    }
 
-    const juce::String patch = line.positionals()[0];
+    request.patch = line.positionals()[0];
+    request.outputArgument = line.value ("-o");
+    return request;
+}
+
+/** Plays the key into the WAV file block by block, with a progress bar. */
+bool playKey (FondlineAudioProcessor& processor, const PatchRenderRequest& request, WavOutput& wav)
+{
+    const double rate = request.rate;
+    const auto total = std::max<int64_t> (1, std::llround (request.seconds * rate));
+    const auto releaseAt = std::llround (request.hold * rate);
+
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+
+    ProgressBar progress (total);
+    for (int64_t start = 0; start < total; start += blockSize)
+    {
+        const int length = static_cast<int> (std::min<int64_t> (blockSize, total - start));
+        audio.setSize (2, length, false, false, true);
+        audio.clear();
+        midi.clear();
+
+        if (start == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, request.note, static_cast<juce::uint8> (request.velocity)), 0);
+        if (releaseAt >= start && releaseAt < start + length)
+            midi.addEvent (juce::MidiMessage::noteOff (1, request.note, static_cast<juce::uint8> (0)),
+                           static_cast<int> (releaseAt - start));
+
+        processor.processBlock (audio, midi);
+
+        if (! wav.write (audio, length))
+            return false;
+        progress.update (start + length);
+    }
+    progress.finish();
+
+    processor.releaseResources();
+    return true;
+}
+} // namespace
+
+int runPatchRenderCommand (const juce::StringArray& args)
+{
+    int status = 0;
+    const auto request = parseRequest (args, status);
+    if (! request)
+        return status;
+
+    const juce::String& patch = request->patch;
     juce::MemoryBlock patchBytes;
     juce::String error;
     if (! PatchSource::read (patch, patchBytes, error))
         return errors.work (error);
 
-    const juce::String outputArgument = line.value ("-o");
-    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (outputArgument);
+    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (request->outputArgument);
 
     // A name is loaded as the processor loads its tone; a file or an indexed
     // patch goes straight into the synthesizer's patch reader.
@@ -96,8 +165,8 @@ int runPatchRenderCommand (const juce::StringArray& args)
     std::srand (1);
 
     FondlineAudioProcessor processor (true, true, byName ? patch : juce::String(),
-                                      byName ? Tone::builtInSynthesizer : Tone::midiOutput, options.octaveTranspose,
-                                      options.lowestNote, nullptr, false);
+                                      byName ? Tone::builtInSynthesizer : Tone::midiOutput,
+                                      request->options.octaveTranspose, request->options.lowestNote, nullptr, false);
     if (! byName)
     {
         processor.EquasynAudioProcessor::setStateInformation (patchBytes.getData(),
@@ -105,45 +174,13 @@ int runPatchRenderCommand (const juce::StringArray& args)
         processor.tone = Tone::builtInSynthesizer;
     }
 
-    WavOutput wav (target, rate, 2);
+    WavOutput wav (target, request->rate, 2);
     if (! wav.openedOk())
-        return errors.work (outputArgument + ": " + wav.error());
+        return errors.work (request->outputArgument + ": " + wav.error());
 
-    const auto total = std::max<int64_t> (1, std::llround (seconds * rate));
-    const auto releaseAt = std::llround (hold * rate);
-
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
-
-    juce::AudioBuffer<float> audio (2, blockSize);
-    juce::MidiBuffer midi;
     const double startedMs = juce::Time::getMillisecondCounterHiRes();
-
-    ProgressBar progress (total);
-    for (int64_t start = 0; start < total; start += blockSize)
-    {
-        const int length = static_cast<int> (std::min<int64_t> (blockSize, total - start));
-        audio.setSize (2, length, false, false, true);
-        audio.clear();
-        midi.clear();
-
-        if (start == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (velocity)), 0);
-        if (releaseAt >= start && releaseAt < start + length)
-            midi.addEvent (juce::MidiMessage::noteOff (1, note, static_cast<juce::uint8> (0)),
-                           static_cast<int> (releaseAt - start));
-
-        processor.processBlock (audio, midi);
-
-        if (! wav.write (audio, length))
-            return errors.work (outputArgument + ": " + wav.error());
-        progress.update (start + length);
-    }
-    progress.finish();
-
-    processor.releaseResources();
-    if (! wav.commit())
-        return errors.work (outputArgument + ": " + wav.error());
+    if (! playKey (processor, *request, wav) || ! wav.commit())
+        return errors.work (request->outputArgument + ": " + wav.error());
 
     std::cout << wav.summaryLine ((juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0) << std::endl;
     return 0;

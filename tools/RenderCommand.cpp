@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 namespace
@@ -53,9 +54,21 @@ private:
     void logMessage (const juce::String&) override {}
 };
 
-} // namespace
+/** What the command line asks render to do. */
+struct RenderRequest
+{
+    BassLineOptions options;
+    double volume = 1.0;
+    BlockRunner::Settings run;
+    juce::String inputArgument, outputArgument, bassMidiArgument;
+    juce::String toneName; ///< the patch name, or the plug-in with external
+    bool external = false;
+    bool writesBassMidi = false;
+};
 
-int runRenderCommand (const juce::StringArray& args)
+/** Reads the command line; nothing when it asks for help or is wrong, with
+    the exit status in status. */
+std::optional<RenderRequest> parseRequest (const juce::StringArray& args, int& status)
 {
     CommandLine line (args, { { "--help", false },
                               { "-o", true },
@@ -73,16 +86,17 @@ int runRenderCommand (const juce::StringArray& args)
     if (line.has ("--help"))
     {
         std::cout << usage;
-        return 0;
+        status = 0;
+        return std::nullopt;
     }
 
-    const auto options = BassLineOptions::parse (line);
-    const double volume = line.doubleValue ("--volume", 1.0, 0.0, 1.0);
-    BlockRunner::Settings run;
-    run.sampleRate = line.doubleValue ("--rate", 44100.0, 8000.0, 768000.0);
-    run.blockSize = line.intValue ("--block", 512, 1, 65536);
-    run.tailSeconds = line.doubleValue ("--tail", 3.0, 0.0, 3600.0);
-    run.numChannels = 2;
+    RenderRequest request;
+    request.options = BassLineOptions::parse (line);
+    request.volume = line.doubleValue ("--volume", 1.0, 0.0, 1.0);
+    request.run.sampleRate = line.doubleValue ("--rate", 44100.0, 8000.0, 768000.0);
+    request.run.blockSize = line.intValue ("--block", 512, 1, 65536);
+    request.run.tailSeconds = line.doubleValue ("--tail", 3.0, 0.0, 3600.0);
+    request.run.numChannels = 2;
 
     if (! line.failed())
     {
@@ -99,88 +113,131 @@ int runRenderCommand (const juce::StringArray& args)
     }
 
     if (line.failed())
-        return errors.usage (line.error());
+    {
+        status = errors.usage (line.error());
+        return std::nullopt;
+    }
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const juce::String inputArgument = line.positionals()[0];
-    const juce::String outputArgument = line.value ("-o");
-    const juce::String bassMidiArgument = line.value ("--bass-midi");
+    request.inputArgument = line.positionals()[0];
+    request.outputArgument = line.value ("-o");
+    request.bassMidiArgument = line.value ("--bass-midi");
+    request.writesBassMidi = line.has ("--bass-midi");
+    request.external = line.has ("--plugin");
+    request.toneName =
+        request.external ? line.value ("--plugin") : line.value ("--tone", FondlineAudioProcessor::defaultPatchName);
+    return request;
+}
 
-    juce::String error;
-    const auto performance = MidiPerformance::read (cwd.getChildFile (inputArgument), error);
-    if (! performance)
-        return errors.work (inputArgument, error);
-
-    // The tone: a built-in patch found by name as the processor's load finds
-    // it, or an instrument plug-in (tone 2) with no patch.
-    const bool external = line.has ("--plugin");
-    const QuietLogger quietLogger;
-    const juce::String toneName = line.value ("--tone", FondlineAudioProcessor::defaultPatchName);
-    if (! external)
+/** The processor with its tone: a built-in patch found by name as the
+    processor's load finds it, or an instrument plug-in (tone 2) with no
+    patch. Null, with the exit status, when the tone does not exist. */
+std::unique_ptr<FondlineAudioProcessor> createProcessor (const RenderRequest& request, int& status)
+{
+    if (! request.external)
     {
         bool factory = false;
         int index = 0;
-        if (! EquasynAudioProcessor::findPatch (toneName, factory, index))
-            return errors.work ("--tone \"" + toneName + "\"", "no patch of that name (see fondline-cli patch list)");
+        if (! EquasynAudioProcessor::findPatch (request.toneName, factory, index))
+        {
+            status = errors.work ("--tone \"" + request.toneName + "\"",
+                                  "no patch of that name (see fondline-cli patch list)");
+            return nullptr;
+        }
     }
 
     // The synthesizer starts its oscillators at random phases: a fixed seed
     // makes the same command write the same file.
     std::srand (1);
 
-    FondlineAudioProcessor processor (true, true, external ? juce::String() : toneName,
-                                      external ? Tone::externalInstrument : Tone::builtInSynthesizer,
-                                      options.octaveTranspose, options.lowestNote, nullptr, options.doNotRelease);
-    processor.volume = volume;
+    const auto& options = request.options;
+    auto processor = std::make_unique<FondlineAudioProcessor> (
+        true, true, request.external ? juce::String() : request.toneName,
+        request.external ? Tone::externalInstrument : Tone::builtInSynthesizer, options.octaveTranspose,
+        options.lowestNote, nullptr, options.doNotRelease);
+    processor->volume = request.volume;
 
-    if (external)
+    if (request.external)
     {
         // The instrument is created before the run and prepared with the
         // processor, as the application swaps it in while audio is stopped.
-        const auto identifier = line.value ("--plugin");
-        processor.externalInstance = createExternalInstrument (identifier, error);
-        if (processor.externalInstance == nullptr)
-            return errors.work ("--plugin", error.upToFirstOccurrenceOf ("\n", false, false).trim());
-        processor.externalPluginPath = identifier;
+        juce::String error;
+        processor->externalInstance = createExternalInstrument (request.toneName, error);
+        if (processor->externalInstance == nullptr)
+        {
+            status = errors.work ("--plugin", error.upToFirstOccurrenceOf ("\n", false, false).trim());
+            return nullptr;
+        }
+        processor->externalPluginPath = request.toneName;
     }
+    return processor;
+}
 
-    // The bass line as MIDI, as fx writes it, goes into a temporary file
-    // first; it replaces its target only when the audio is written too.
-    std::optional<juce::TemporaryFile> bassMidi;
-    std::vector<MidiPerformance::Event> bassLine;
-    if (line.has ("--bass-midi"))
-    {
-        bassMidi.emplace (cwd.getChildFile (bassMidiArgument));
-        bassLine = runMidiEffect (*performance, options, run);
-        if (! writeMidiOutputTemporary (*bassMidi, *performance, bassLine, error))
-            return errors.work (bassMidiArgument, error);
-    }
-
-    const auto target = cwd.getChildFile (outputArgument);
-    WavOutput wav (target, run.sampleRate, run.numChannels);
-    if (! wav.openedOk())
-        return errors.work (outputArgument, wav.error());
-
+/** Plays the performance into the WAV file with a progress bar; returns
+    the seconds it took, or a negative value when writing failed. */
+double renderAudio (FondlineAudioProcessor& processor, const MidiPerformance& performance,
+                    const BlockRunner::Settings& run, WavOutput& wav)
+{
     const double startedMs = juce::Time::getMillisecondCounterHiRes();
-    ProgressBar progress (BlockRunner::totalSamples (*performance, run));
+    ProgressBar progress (BlockRunner::totalSamples (performance, run));
     bool written = true;
 
-    BlockRunner::run (processor, *performance, run,
+    BlockRunner::run (processor, performance, run,
                       [&] (int64_t blockStart, const juce::AudioBuffer<float>& audio, const juce::MidiBuffer&)
                       {
                           written = written && wav.write (audio, audio.getNumSamples());
                           progress.update (blockStart + audio.getNumSamples());
                       });
     progress.finish();
-    const double elapsed = (juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0;
 
-    if (! written || ! wav.commit())
-        return errors.work (outputArgument, wav.error());
+    if (! written)
+        return -1.0;
+    return (juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0;
+}
+} // namespace
+
+int runRenderCommand (const juce::StringArray& args)
+{
+    int status = 0;
+    const auto request = parseRequest (args, status);
+    if (! request)
+        return status;
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    juce::String error;
+    const auto performance = MidiPerformance::read (cwd.getChildFile (request->inputArgument), error);
+    if (! performance)
+        return errors.work (request->inputArgument, error);
+
+    const QuietLogger quietLogger;
+    const auto processor = createProcessor (*request, status);
+    if (processor == nullptr)
+        return status;
+
+    // The bass line as MIDI, as fx writes it, goes into a temporary file
+    // first; it replaces its target only when the audio is written too.
+    std::optional<juce::TemporaryFile> bassMidi;
+    std::vector<MidiPerformance::Event> bassLine;
+    if (request->writesBassMidi)
+    {
+        bassMidi.emplace (cwd.getChildFile (request->bassMidiArgument));
+        bassLine = runMidiEffect (*performance, request->options, request->run);
+        if (! writeMidiOutputTemporary (*bassMidi, *performance, bassLine, error))
+            return errors.work (request->bassMidiArgument, error);
+    }
+
+    const auto target = cwd.getChildFile (request->outputArgument);
+    WavOutput wav (target, request->run.sampleRate, request->run.numChannels);
+    if (! wav.openedOk())
+        return errors.work (request->outputArgument, wav.error());
+
+    const double elapsed = renderAudio (*processor, *performance, request->run, wav);
+    if (elapsed < 0.0 || ! wav.commit())
+        return errors.work (request->outputArgument, wav.error());
 
     if (bassMidi && ! bassMidi->overwriteTargetFileWithTemporary())
     {
         target.deleteFile(); // a failed run leaves no output
-        return errors.work (bassMidiArgument, "cannot write the file");
+        return errors.work (request->bassMidiArgument, "cannot write the file");
     }
 
     if (bassMidi)
