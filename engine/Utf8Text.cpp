@@ -70,3 +70,16 @@ juce::String stringFromUtf8Bytes (const char* zeroTerminated)
     return zeroTerminated != nullptr ? stringFromUtf8Bytes (zeroTerminated, std::strlen (zeroTerminated))
                                      : juce::String();
 }
+
+bool isValidUtf8 (const char* bytes, size_t numBytes) noexcept
+{
+    const auto* in = reinterpret_cast<const uint8_t*> (bytes);
+    for (size_t i = 0; i < numBytes;)
+    {
+        const size_t length = validSequenceLength (in + i, numBytes - i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}

@@ -13,3 +13,7 @@ juce::String stringFromUtf8Bytes (const char* bytes, size_t numBytes);
 
 /** The same for a zero-terminated byte string. */
 juce::String stringFromUtf8Bytes (const char* zeroTerminated);
+
+/** True when the bytes are valid UTF-8 throughout (no overlong forms, no
+    surrogates, nothing above U+10FFFF). */
+bool isValidUtf8 (const char* bytes, size_t numBytes) noexcept;

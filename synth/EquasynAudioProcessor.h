@@ -257,6 +257,24 @@ public:
         load read out of bounds. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** What a patch load found: how far the loader read the chunks and the
+        first formula of the patch that did not compile. */
+    struct PatchLoadReport
+    {
+        size_t bytesRead = 0; ///< where the loader stopped
+        size_t size = 0;
+        juce::String failedTag; ///< e.g. "VCO1"; empty when every formula compiled
+        juce::String failedText;
+        juce::String message; ///< the analyser's reason
+
+        bool complete() const noexcept { return bytesRead == size && failedTag.isEmpty(); }
+    };
+
+    /** Loads a patch as setStateInformation does and reports how it went, so
+        that a caller can tell a damaged patch from a whole one (the loader
+        itself keeps the defaults either way). */
+    PatchLoadReport loadPatch (const void* data, int sizeInBytes);
+
     // The bass processor decides which note sounds; the synthesizer plays the
     // records it queues and adds no note operation of its own.
     void releaseSustainedNotes (int) override {}
@@ -268,10 +286,13 @@ private:
     // Patch loading steps, in the order of the chunks
     void resetBeforePatch();
     void readPatchNameAndFlags (ChunkReader& reader);
-    void readMainFormulas (ChunkReader& reader, const juce::String& definitionOfG, const juce::String& definitionOfH);
+    void compileLoaded (CFormulEdit& field, const char* tag, const juce::String& definitionOfG,
+                        const juce::String& definitionOfH, PatchLoadReport& report);
+    void readMainFormulas (ChunkReader& reader, const juce::String& definitionOfG, const juce::String& definitionOfH,
+                           PatchLoadReport& report);
     void readPlayModes (ChunkReader& reader);
     void readOscillatorsAndExpressions (ChunkReader& reader, const juce::String& definitionOfG,
-                                        const juce::String& definitionOfH);
+                                        const juce::String& definitionOfH, PatchLoadReport& report);
     void readSlidersAndCurves (ChunkReader& reader);
 
     // Rendering steps

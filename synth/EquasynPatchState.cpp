@@ -66,8 +66,15 @@ void EquasynAudioProcessor::getStateInformation (juce::MemoryBlock& block)
 //==============================================================================
 void EquasynAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    loadPatch (data, sizeInBytes);
+}
+
+EquasynAudioProcessor::PatchLoadReport EquasynAudioProcessor::loadPatch (const void* data, int sizeInBytes)
+{
     const juce::ScopedLock scopedLock (*this);
     ChunkReader reader (data, data != nullptr && sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0);
+    PatchLoadReport report;
+    report.size = reader.remaining();
 
     resetBeforePatch();
     readPatchNameAndFlags (reader);
@@ -76,12 +83,14 @@ void EquasynAudioProcessor::setStateInformation (const void* data, int sizeInByt
     reader.readText ("PTNG", definitionOfG);
     reader.readText ("PTNH", definitionOfH);
 
-    readMainFormulas (reader, definitionOfG, definitionOfH);
+    readMainFormulas (reader, definitionOfG, definitionOfH, report);
     readPlayModes (reader);
-    readOscillatorsAndExpressions (reader, definitionOfG, definitionOfH);
+    readOscillatorsAndExpressions (reader, definitionOfG, definitionOfH, report);
     readSlidersAndCurves (reader);
 
     setBlocks (-1);
+    report.bytesRead = reader.position();
+    return report;
 }
 
 void EquasynAudioProcessor::resetBeforePatch()
@@ -105,14 +114,26 @@ void EquasynAudioProcessor::readPatchNameAndFlags (ChunkReader& reader)
         isFactoryPatch = value != 0;
 }
 
+void EquasynAudioProcessor::compileLoaded (CFormulEdit& field, const char* tag, const juce::String& definitionOfG,
+                                           const juce::String& definitionOfH, PatchLoadReport& report)
+{
+    const juce::String text = field.text;
+    if (! changeFormula (field, -1, definitionOfG, definitionOfH) && report.failedTag.isEmpty())
+    {
+        report.failedTag = tag;
+        report.failedText = text;
+        report.message = compileMessage;
+    }
+}
+
 void EquasynAudioProcessor::readMainFormulas (ChunkReader& reader, const juce::String& definitionOfG,
-                                              const juce::String& definitionOfH)
+                                              const juce::String& definitionOfH, PatchLoadReport& report)
 {
     for (auto [tag, field] : { std::pair { "WVFM", &waveForm }, std::pair { "FREQ", &filterFrequency },
                                std::pair { "RESO", &filterResonance } })
     {
         reader.readText (tag, field->text);
-        changeFormula (*field, -1, definitionOfG, definitionOfH);
+        compileLoaded (*field, tag, definitionOfG, definitionOfH, report);
     }
 
     reader.readText ("HELP", helpText);
@@ -150,7 +171,7 @@ void EquasynAudioProcessor::readPlayModes (ChunkReader& reader)
 }
 
 void EquasynAudioProcessor::readOscillatorsAndExpressions (ChunkReader& reader, const juce::String& definitionOfG,
-                                                           const juce::String& definitionOfH)
+                                                           const juce::String& definitionOfH, PatchLoadReport& report)
 {
     // In any order. A chunk for a field no formula uses is read past.
     for (bool more = true; more;)
@@ -167,7 +188,7 @@ void EquasynAudioProcessor::readOscillatorsAndExpressions (ChunkReader& reader, 
                 if (auto& field = fields[n - 1]; field != nullptr)
                 {
                     field->text = text;
-                    changeFormula (*field, -1, definitionOfG, definitionOfH);
+                    compileLoaded (*field, tag, definitionOfG, definitionOfH, report);
                 }
                 more = true;
                 break;

@@ -1,5 +1,6 @@
 #include "PatchText.h"
 
+#include "engine/Utf8Text.h"
 #include "engine/readAndWriteDataChunk.h"
 
 #include <charconv>
@@ -25,12 +26,10 @@ bool isOneOf (const char* tag, std::initializer_list<const char*> tags) noexcept
 //==============================================================================
 // Writing
 
-void appendQuoted (juce::String& out, const uint8_t* bytes, size_t length)
+void appendQuoted (juce::MemoryOutputStream& quoted, const uint8_t* bytes, size_t length)
 {
-    const bool validUtf8 =
-        juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes), static_cast<int> (length));
+    const bool validUtf8 = isValidUtf8 (reinterpret_cast<const char*> (bytes), length);
 
-    juce::MemoryOutputStream quoted;
     quoted << '"';
     for (size_t i = 0; i < length; ++i)
     {
@@ -60,8 +59,6 @@ void appendQuoted (juce::String& out, const uint8_t* bytes, size_t length)
         }
     }
     quoted << '"';
-    out << juce::String::fromUTF8 (static_cast<const char*> (quoted.getData()),
-                                   static_cast<int> (quoted.getDataSize()));
 }
 
 int32_t readInt32 (const uint8_t* p) noexcept
@@ -72,63 +69,69 @@ int32_t readInt32 (const uint8_t* p) noexcept
 //==============================================================================
 // Reading
 
-/** A cursor over one line of patch text. */
+bool isBlank (char c) noexcept
+{
+    return c == ' ' || c == '\t';
+}
+
+/** A cursor over the bytes of one line of patch text (valid UTF-8, no zero byte). */
 struct LineReader
 {
-    juce::String::CharPointerType p;
+    const char* p;
+    const char* end;
 
-    void skipBlanks()
+    void skipBlanks() noexcept
     {
-        while (*p == ' ' || *p == '\t')
+        while (p < end && isBlank (*p))
             ++p;
     }
 
-    bool atEnd()
+    bool atEnd() noexcept
     {
         skipBlanks();
-        return p.isEmpty();
+        return p == end;
     }
 
-    bool expect (juce::juce_wchar c)
+    bool expect (char c) noexcept
     {
         skipBlanks();
-        if (*p != c)
+        if (p == end || *p != c)
             return false;
         ++p;
         return true;
     }
 
-    bool readInteger (int64_t& value)
+    /** An optionally signed decimal integer of at most 11 characters. */
+    bool readInteger (int64_t& value) noexcept
     {
         skipBlanks();
-        auto start = p;
-        if (*p == '-' || *p == '+')
+        const char* start = p;
+        if (p < end && (*p == '-' || *p == '+'))
             ++p;
-        if (! p.isDigit())
+        const char* digits = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        if (p == digits || p - start > 11)
             return false;
-        while (p.isDigit())
-            ++p;
-        const auto digits = juce::String (start, p);
-        value = digits.getLargeIntValue();
-        return digits.length() <= 11;
+        std::from_chars (digits, p, value);
+        if (*start == '-')
+            value = -value;
+        return true;
     }
 
-    bool readFloat (float& value)
+    /** A decimal number (or inf, nan) that a 32-bit float holds: a value
+        beyond its range is refused, not stored as infinity. */
+    bool readFloat (float& value) noexcept
     {
         skipBlanks();
-        auto start = p;
-        while (! p.isEmpty() && *p != ' ' && *p != '\t')
+        const char* start = p;
+        while (p < end && ! isBlank (*p))
             ++p;
-        const auto word = juce::String (start, p).toStdString();
-        if (word.empty())
-            return false;
-        const auto result = std::from_chars (word.data(), word.data() + word.size(), value);
-        if (result.ec == std::errc() && result.ptr == word.data() + word.size())
-            return true;
-        // from_chars refuses a leading '+', and reports values beyond float range
-        char* end = nullptr;
-        value = std::strtof (word.c_str(), &end);
-        return end == word.c_str() + word.size();
+        const char* first = start;
+        if (p - first > 1 && *first == '+' && first[1] != '-')
+            ++first; // from_chars refuses a leading '+'
+        const auto result = std::from_chars (first, p, value);
+        return result.ec == std::errc() && result.ptr == p;
     }
 
     bool readQuoted (juce::MemoryBlock& bytes, juce::String& error)
@@ -137,29 +140,24 @@ struct LineReader
             return false;
 
         juce::MemoryOutputStream out (bytes, false);
-        for (;;)
+        while (p < end)
         {
-            const auto c = p.getAndAdvance();
-            if (c == 0)
-            {
-                error = "unterminated text";
-                return false;
-            }
+            const char c = *p++;
             if (c == '"')
                 return true;
             if (c != '\\')
             {
-                out << juce::String::charToString (c);
+                out.writeByte (c);
                 continue;
             }
-            const auto e = p.getAndAdvance();
+            if (p == end)
+                break;
+            const char e = *p++;
             switch (e)
             {
                 case '"':
-                    out.writeByte ('"');
-                    break;
                 case '\\':
-                    out.writeByte ('\\');
+                    out.writeByte (e);
                     break;
                 case 'n':
                     out.writeByte ('\n');
@@ -172,44 +170,47 @@ struct LineReader
                     break;
                 case 'x':
                 {
-                    juce::String hex = juce::String::charToString (p.getAndAdvance());
-                    hex += juce::String::charToString (p.getAndAdvance());
-                    if (! hex.containsOnly ("0123456789abcdefABCDEF") || hex.length() != 2)
+                    int byte = 0;
+                    if (end - p < 2 || std::from_chars (p, p + 2, byte, 16).ptr != p + 2)
                     {
                         error = "bad \\x escape";
                         return false;
                     }
-                    out.writeByte (static_cast<char> (hex.getHexValue32()));
+                    p += 2;
+                    out.writeByte (static_cast<char> (byte));
                     break;
                 }
                 default:
-                    error = "unknown escape \\" + juce::String::charToString (e);
+                    error = "unknown escape \\"
+                            + stringFromUtf8Bytes (p - 1, static_cast<size_t> (end - p + 1)).substring (0, 1);
                     return false;
             }
         }
+        error = "unterminated text";
+        return false;
     }
 };
 
-bool parseLine (const juce::String& line, juce::MemoryBlock& binary, juce::String& error)
+bool parseLine (const char* line, const char* lineEnd, juce::MemoryBlock& binary, juce::String& error)
 {
-    const juce::String tagText = line.substring (0, 4);
-    const auto tag = tagText.toStdString();
-    const auto kind = tagText.length() == 4 && tagText.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
-                          ? kindOfTag (tag.c_str())
-                          : std::nullopt;
+    const char* tagEnd = line;
+    while (tagEnd < lineEnd && ! isBlank (*tagEnd))
+        ++tagEnd;
+    const auto word = stringFromUtf8Bytes (line, static_cast<size_t> (tagEnd - line));
+
+    char tag[5] = {};
+    const bool fourCharacters = tagEnd - line == 4 && word.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    if (fourCharacters)
+        std::memcpy (tag, line, 4);
+    const auto kind = fourCharacters ? kindOfTag (tag) : std::nullopt;
     if (! kind)
     {
-        error = "unknown tag " + line.upToFirstOccurrenceOf (" ", false, false);
+        error = "unknown tag " + word;
         return false;
     }
 
-    LineReader reader { line.getCharPointer() + 4 };
-    if (! reader.p.isEmpty() && *reader.p != ' ' && *reader.p != '\t')
-    {
-        error = "unknown tag " + line.upToFirstOccurrenceOf (" ", false, false);
-        return false;
-    }
-
+    LineReader reader { tagEnd, lineEnd };
+    const juce::String tagText (tag);
     switch (*kind)
     {
         case Kind::text:
@@ -227,7 +228,7 @@ bool parseLine (const juce::String& line, juce::MemoryBlock& binary, juce::Strin
                 return false;
             }
             bytes.append ("", 1); // the terminating zero
-            writeDataChunk (binary, tag.c_str(), bytes.getData(), bytes.getSize());
+            writeDataChunk (binary, tag, bytes.getData(), bytes.getSize());
             return true;
         }
         case Kind::integer:
@@ -238,7 +239,7 @@ bool parseLine (const juce::String& line, juce::MemoryBlock& binary, juce::Strin
                 error = tagText + " takes a 32-bit integer";
                 return false;
             }
-            writeIntChunk (binary, tag.c_str(), static_cast<int32_t> (value));
+            writeIntChunk (binary, tag, static_cast<int32_t> (value));
             return true;
         }
         case Kind::floating:
@@ -246,10 +247,10 @@ bool parseLine (const juce::String& line, juce::MemoryBlock& binary, juce::Strin
             float value = 0.0f;
             if (! reader.readFloat (value) || ! reader.atEnd())
             {
-                error = tagText + " takes a number";
+                error = tagText + " takes a number within the range of a 32-bit float";
                 return false;
             }
-            writeFloatChunk (binary, tag.c_str(), value);
+            writeFloatChunk (binary, tag, value);
             return true;
         }
         case Kind::points:
@@ -268,7 +269,7 @@ bool parseLine (const juce::String& line, juce::MemoryBlock& binary, juce::Strin
                 points.writeInt (static_cast<int> (x));
                 points.writeInt (static_cast<int> (y));
             }
-            writeDataChunk (binary, tag.c_str(), points.getData(), points.getDataSize());
+            writeDataChunk (binary, tag, points.getData(), points.getDataSize());
             return true;
         }
     }
@@ -301,23 +302,55 @@ juce::String formatFloat (float value)
     return s;
 }
 
-bool toBinary (const juce::String& text, juce::MemoryBlock& binary, juce::String& error)
+bool toBinary (const void* text, size_t size, juce::MemoryBlock& binary, juce::String& error)
 {
-    juce::StringArray lines;
-    lines.addLines (text);
-    for (int i = 0; i < lines.size(); ++i)
+    const auto* bytes = static_cast<const char*> (text);
+    const char* const end = bytes + size;
+    const char* line = bytes;
+    if (size >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0)
+        line += 3; // a byte-order mark
+
+    for (int number = 1; line < end; ++number)
     {
-        const auto line = lines[i].trimEnd();
-        if (line.trimStart().isEmpty() || line.trimStart().startsWithChar ('#'))
-            continue;
-        juce::String reason;
-        if (! parseLine (line.trimStart(), binary, reason))
+        // Lines end with \n, \r\n or \r.
+        const char* lineEnd = line;
+        while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r')
+            ++lineEnd;
+        const char* next = lineEnd;
+        if (next < end && *next == '\r')
+            ++next;
+        if (next < end && *next == '\n' && (next == lineEnd || next[-1] == '\r'))
+            ++next;
+
+        auto fail = [&] (const juce::String& reason)
         {
-            error = "line " + juce::String (i + 1) + ": " + reason;
+            error = "line " + juce::String (number) + ": " + reason;
             return false;
+        };
+
+        if (std::memchr (line, 0, static_cast<size_t> (lineEnd - line)) != nullptr)
+            return fail ("a zero byte (patch text is UTF-8 text)");
+        if (! isValidUtf8 (line, static_cast<size_t> (lineEnd - line)))
+            return fail ("not valid UTF-8");
+
+        LineReader reader { line, lineEnd };
+        if (! reader.atEnd() && *reader.p != '#')
+        {
+            const char* last = lineEnd;
+            while (last > reader.p && isBlank (last[-1]))
+                --last;
+            juce::String reason;
+            if (! parseLine (reader.p, last, binary, reason))
+                return fail (reason);
         }
+        line = next;
     }
     return true;
+}
+
+bool toBinary (const juce::String& text, juce::MemoryBlock& binary, juce::String& error)
+{
+    return toBinary (text.toRawUTF8(), text.getNumBytesAsUTF8(), binary, error);
 }
 
 bool toText (const void* data, size_t size, juce::String& text, juce::String& error)
@@ -325,38 +358,46 @@ bool toText (const void* data, size_t size, juce::String& text, juce::String& er
     const auto* bytes = static_cast<const uint8_t*> (data);
     size_t pos = 0;
 
+    // Lines are built as bytes: appending to a juce::String copies it, which
+    // made a long point list take quadratic time.
+    juce::MemoryOutputStream out;
+    auto finish = [&] (bool complete)
+    {
+        text += juce::String::fromUTF8 (static_cast<const char*> (out.getData()), static_cast<int> (out.getDataSize()));
+        return complete;
+    };
+    auto fail = [&] (const juce::String& reason)
+    {
+        error = "byte " + juce::String (pos) + ": " + reason;
+        return finish (false);
+    };
+
     while (pos < size)
     {
         const size_t remaining = size - pos;
         if (remaining < 8)
-        {
-            error = "byte " + juce::String (pos) + ": " + juce::String (remaining) + " bytes left, too few for a chunk";
-            return false;
-        }
+            return fail (juce::String (remaining) + " bytes left, too few for a chunk");
 
         const char tag[5] = { static_cast<char> (bytes[pos]), static_cast<char> (bytes[pos + 1]),
                               static_cast<char> (bytes[pos + 2]), static_cast<char> (bytes[pos + 3]), 0 };
         const auto kind = kindOfTag (tag);
         if (! kind)
-        {
-            error = "byte " + juce::String (pos) + ": unknown chunk";
-            return false;
-        }
+            return fail ("unknown chunk");
 
         const uint8_t* word = bytes + pos + 4;
-        juce::String line (tag);
-        line << ' ';
+        juce::MemoryOutputStream line;
+        line << tag;
 
         if (*kind == Kind::integer || *kind == Kind::floating)
         {
             if (*kind == Kind::integer)
-                line << readInt32 (word);
+                line << ' ' << readInt32 (word);
             else
             {
                 const uint32_t raw = juce::ByteOrder::littleEndianInt (word);
                 float value;
                 std::memcpy (&value, &raw, sizeof (value));
-                line << formatFloat (value);
+                line << ' ' << formatFloat (value);
             }
             pos += 8;
         }
@@ -365,8 +406,7 @@ bool toText (const void* data, size_t size, juce::String& text, juce::String& er
             const int32_t count = readInt32 (word);
             if (count < 0 || static_cast<size_t> (count) > remaining - 8)
             {
-                error = "byte " + juce::String (pos) + ": " + tag + " runs past the end";
-                return false;
+                return fail (juce::String (tag) + " runs past the end");
             }
             const uint8_t* payload = word + 4;
 
@@ -376,27 +416,26 @@ bool toText (const void* data, size_t size, juce::String& text, juce::String& er
                 if (count == 0 || payload[count - 1] != 0
                     || std::memchr (payload, 0, static_cast<size_t> (count) - 1) != nullptr)
                 {
-                    error = "byte " + juce::String (pos) + ": " + tag + " is not one zero-terminated text";
-                    return false;
+                    return fail (juce::String (tag) + " is not one zero-terminated text");
                 }
+                line << ' ';
                 appendQuoted (line, payload, static_cast<size_t> (count) - 1);
             }
             else
             {
                 if (count % 8 != 0)
                 {
-                    error = "byte " + juce::String (pos) + ": " + tag + " is not a list of points";
-                    return false;
+                    return fail (juce::String (tag) + " is not a list of points");
                 }
                 for (int32_t i = 0; i < count; i += 8)
-                    line << (i > 0 ? " (" : "(") << readInt32 (payload + i) << ", " << readInt32 (payload + i + 4)
-                         << ")";
+                    line << " (" << readInt32 (payload + i) << ", " << readInt32 (payload + i + 4) << ")";
             }
             pos += 8 + static_cast<size_t> (count);
         }
 
-        text << line.trimEnd() << '\n';
+        line << '\n';
+        out.write (line.getData(), line.getDataSize());
     }
-    return true;
+    return finish (true);
 }
 } // namespace PatchText

@@ -31,8 +31,14 @@ enum class Kind
 /** The kind of a patch tag (four characters), or nothing for a tag patches do not use. */
 std::optional<Kind> kindOfTag (const char* tag) noexcept;
 
-/** Converts patch text to the binary chunk stream. On failure returns false
-    and error names the line and the reason. */
+/** Converts patch text, given as its bytes, to the binary chunk stream. The
+    text must be UTF-8 without zero bytes (a byte-order mark at its start is
+    passed over), and every number must fit its chunk: a float beyond the
+    range of a 32-bit float is refused, not stored as infinity. On failure
+    returns false and error names the line and the reason. */
+bool toBinary (const void* text, size_t size, juce::MemoryBlock& binary, juce::String& error);
+
+/** The same for a text in memory. */
 bool toBinary (const juce::String& text, juce::MemoryBlock& binary, juce::String& error);
 
 /** Converts a binary chunk stream to patch text, chunk by chunk. Stops at the

@@ -26,6 +26,15 @@ public:
     using BlockCallback =
         std::function<void (int64_t blockStart, const juce::AudioBuffer<float>&, const juce::MidiBuffer&)>;
 
+    /** The most events one block may hold. A host hands a processor a few
+        dozen; a file can crowd any number onto one tick, and the processors'
+        cost grows faster than the events of a block. */
+    static constexpr int maxEventsPerBlock = 10000;
+
+    /** False, with the reason in error, when a block of this run would hold
+        more than maxEventsPerBlock events. */
+    static bool fits (const MidiPerformance& performance, const Settings& settings, juce::String& error);
+
     /** The number of samples a run of this performance covers. */
     static int64_t totalSamples (const MidiPerformance& performance, const Settings& settings);
 

@@ -39,7 +39,7 @@ int runFxCommand (const juce::StringArray& args)
 
     const auto options = BassLineOptions::parse (line);
     BlockRunner::Settings run;
-    run.sampleRate = line.doubleValue ("--rate", 44100.0, 8000.0, 768000.0);
+    run.sampleRate = line.intValue ("--rate", 44100, 8000, 768000);
     run.blockSize = line.intValue ("--block", 512, 1, 65536);
     run.tailSeconds = 1.0;
 
@@ -49,20 +49,26 @@ int runFxCommand (const juce::StringArray& args)
     if (line.failed())
         return errors.usage (line.error());
 
-    const juce::File input = juce::File::getCurrentWorkingDirectory().getChildFile (line.positionals()[0]);
-    const juce::File output = juce::File::getCurrentWorkingDirectory().getChildFile (line.positionals()[1]);
+    const auto input = FileArgument::of (line.positionals()[0]);
+    const auto target = FileArgument::of (line.positionals()[1]);
+    if (const int status = checkOutputFiles (errors, { input }, { target }); status != 0)
+        return status;
 
     juce::String error;
-    const auto performance = MidiPerformance::read (input, error);
+    const auto performance = MidiPerformance::read (input.file, error);
     if (! performance)
-        return errors.work (line.positionals()[0], error);
+        return errors.work (input.argument, error);
+
+    if (! BlockRunner::fits (*performance, run, error))
+        return errors.work (input.argument, error);
 
     const auto bassLine = runMidiEffect (*performance, options, run);
 
-    if (! writeMidiOutputFile (output, *performance, bassLine, error))
-        return errors.work (line.positionals()[1], error);
+    OutputFile output (target.file);
+    if (! writeMidiOutput (output, *performance, bassLine, error) || ! output.commit (error))
+        return errors.work (target.argument, error);
 
-    std::cout << "wrote " << output.getFullPathName() << ": " << describeBassLine (bassLine) << std::endl;
+    std::cout << "wrote " << target.file.getFullPathName() << ": " << describeBassLine (bassLine) << std::endl;
     return 0;
 }
 

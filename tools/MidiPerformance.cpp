@@ -1,7 +1,10 @@
 #include "MidiPerformance.h"
 
+#include "InputFile.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -13,6 +16,15 @@ uint32_t readBigEndian (const uint8_t* p, int numBytes)
     return value;
 }
 
+/** SMPTE divisions: 24, 25, 29 (30 drop-frame) or 30 frames per second, and
+    at least one tick per frame. */
+bool isSmpteDivision (short division)
+{
+    const int framesPerSecond = -(division >> 8);
+    return (framesPerSecond == 24 || framesPerSecond == 25 || framesPerSecond == 29 || framesPerSecond == 30)
+           && (division & 0xff) != 0;
+}
+
 struct TrackEvent
 {
     int64_t tick;
@@ -20,8 +32,8 @@ struct TrackEvent
 };
 
 /** Walks one track chunk in file order. Returns false on a truncated or
-    malformed event. */
-bool readTrack (const uint8_t* data, size_t size, std::vector<TrackEvent>& events)
+    malformed event, with the reason in error when there is more to say. */
+bool readTrack (const uint8_t* data, size_t size, std::vector<TrackEvent>& events, juce::String& error)
 {
     int64_t tick = 0;
     uint8_t runningStatus = 0;
@@ -63,6 +75,14 @@ bool readTrack (const uint8_t* data, size_t size, std::vector<TrackEvent>& event
 
             if (status == 0xFF)
             {
+                const uint8_t type = data[start + 1];
+                if (type == 0x51 && (count.value != 3 || readBigEndian (data + payloadStart, 3) == 0))
+                {
+                    error = count.value != 3
+                                ? "MIDI file has a tempo event of " + juce::String (count.value) + " bytes (3 expected)"
+                                : "MIDI file has a tempo of 0";
+                    return false;
+                }
                 events.push_back ({ tick, juce::MidiMessage (data + start, static_cast<int> (pos - start)) });
             }
             else if (status == 0xF0)
@@ -117,91 +137,85 @@ int64_t MidiPerformance::samplePosition (double seconds, double sampleRate)
 
 std::optional<MidiPerformance> MidiPerformance::read (const juce::File& file, juce::String& error)
 {
-    if (! file.existsAsFile())
-    {
-        error = "no such file";
-        return std::nullopt;
-    }
-
     juce::MemoryBlock contents;
-    if (! file.loadFileAsData (contents))
-    {
-        error = "cannot read the file";
+    if (! readInputFile (file, maxInputFileBytes, contents, error))
         return std::nullopt;
-    }
 
     return parse (contents.getData(), contents.getSize(), error);
 }
 
 std::optional<MidiPerformance> MidiPerformance::parse (const void* data, size_t numBytes, juce::String& error)
 {
-    // JUCE checks the header and the chunk structure (nothing truncated,
-    // nothing left over) and finds the tempo map.
-    juce::MidiFile file;
-    int fileType = -1;
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    auto fail = [&error] (const juce::String& reason) -> std::optional<MidiPerformance>
     {
-        juce::MemoryInputStream stream (data, numBytes, false);
-        if (! file.readFrom (stream, false, &fileType))
-        {
-            error = "not a Standard MIDI File, or truncated";
-            return std::nullopt;
-        }
-    }
+        error = reason;
+        return std::nullopt;
+    };
+
+    // A RIFF wrapper may come before the header.
+    size_t pos = 0;
+    if (numBytes >= 4 && std::memcmp (bytes, "RIFF", 4) == 0)
+        for (pos = 4; pos + 4 <= std::min<size_t> (numBytes, 36) && std::memcmp (bytes + pos, "MThd", 4) != 0;)
+            pos += 4;
+
+    if (numBytes - pos < 8 || std::memcmp (bytes + pos, "MThd", 4) != 0)
+        return fail ("not a Standard MIDI File");
+
+    const size_t headerLength = readBigEndian (bytes + pos + 4, 4);
+    if (headerLength < 6)
+        return fail ("MIDI file header is shorter than 6 bytes");
+    if (headerLength > numBytes - pos - 8)
+        return fail ("MIDI file is truncated in its header");
+
+    const auto fileType = readBigEndian (bytes + pos + 8, 2);
+    const auto numTracks = readBigEndian (bytes + pos + 10, 2);
+    const auto division = static_cast<short> (readBigEndian (bytes + pos + 12, 2));
 
     if (fileType == 2)
-    {
-        error = "MIDI file type 2 is not supported (only types 0 and 1)";
-        return std::nullopt;
-    }
+        return fail ("MIDI file type 2 is not supported (only types 0 and 1)");
+    if (fileType > 2)
+        return fail ("MIDI file has an unknown type " + juce::String (fileType));
+    if (numTracks == 0)
+        return fail ("MIDI file has no tracks");
+    if (fileType == 0 && numTracks != 1)
+        return fail ("MIDI file of type 0 has " + juce::String (numTracks) + " tracks");
 
-    if (file.getNumTracks() == 0)
-    {
-        error = "MIDI file has no tracks";
-        return std::nullopt;
-    }
+    if (division >= 0 ? division == 0 : ! isSmpteDivision (division))
+        return fail ("MIDI file has an invalid division");
 
-    const short timeFormat = file.getTimeFormat();
-    if ((timeFormat > 0 && (timeFormat & 0x7fff) == 0) || timeFormat == 0
-        || (timeFormat < 0 && ((timeFormat & 0xff) == 0 || -(timeFormat >> 8) <= 0)))
-    {
-        error = "MIDI file has an invalid division";
-        return std::nullopt;
-    }
-
-    MidiPerformance performance;
-    performance.timeFormat = timeFormat;
-    file.findAllTempoEvents (performance.tempoAndTimeSignatures);
-    file.findAllTimeSigEvents (performance.tempoAndTimeSignatures);
-    performance.tempoAndTimeSignatures.sort();
-    performance.tempoMap = TempoMap (timeFormat, performance.tempoAndTimeSignatures);
-
-    // Our own walk over the track chunks keeps file order on equal ticks.
-    const auto* bytes = static_cast<const uint8_t*> (data);
-    size_t pos = 0;
-    while (pos + 8 <= numBytes && std::memcmp (bytes + pos, "MThd", 4) != 0)
-        pos += 4; // JUCE accepts a RIFF wrapper before the header
-    pos += 8 + readBigEndian (bytes + pos + 4, 4);
-
+    // The tracks in file order; chunks of other kinds are passed over, and
+    // so is anything after the last track.
     std::vector<TrackEvent> merged;
-    while (pos + 8 <= numBytes)
+    pos += 8 + headerLength;
+    for (uint32_t found = 0; found < numTracks;)
     {
+        if (numBytes - pos < 8)
+            return fail ("MIDI file is truncated: it ends before its last track");
+
         const size_t chunkSize = readBigEndian (bytes + pos + 4, 4);
-        const bool isTrack = std::memcmp (bytes + pos, "MTrk", 4) == 0;
-        pos += 8;
+        if (chunkSize > numBytes - pos - 8)
+            return fail ("MIDI file has a truncated or malformed track");
 
-        std::vector<TrackEvent> track;
-        if (isTrack && ! readTrack (bytes + pos, std::min (chunkSize, numBytes - pos), track))
+        if (std::memcmp (bytes + pos, "MTrk", 4) == 0)
         {
-            error = "MIDI file has a truncated or malformed track";
-            return std::nullopt;
+            juce::String reason;
+            if (! readTrack (bytes + pos + 8, chunkSize, merged, reason))
+                return fail (reason.isNotEmpty() ? reason : "MIDI file has a truncated or malformed track");
+            ++found;
         }
-
-        merged.insert (merged.end(), track.begin(), track.end());
-        pos += chunkSize;
+        pos += 8 + chunkSize;
     }
 
     std::stable_sort (merged.begin(), merged.end(),
                       [] (const TrackEvent& a, const TrackEvent& b) { return a.tick < b.tick; });
+
+    MidiPerformance performance;
+    performance.timeFormat = division;
+    for (const auto& event : merged)
+        if (event.message.isTempoMetaEvent() || event.message.isTimeSignatureMetaEvent())
+            performance.tempoAndTimeSignatures.addEvent (event.message, static_cast<double> (event.tick));
+    performance.tempoMap = TempoMap (division, performance.tempoAndTimeSignatures);
 
     for (auto& event : merged)
     {
@@ -210,10 +224,7 @@ std::optional<MidiPerformance> MidiPerformance::parse (const void* data, size_t 
 
         const double seconds = performance.tempoMap.secondsAt (static_cast<double> (event.tick));
         if (! std::isfinite (seconds) || seconds > maxSeconds)
-        {
-            error = "MIDI file lasts longer than 24 hours";
-            return std::nullopt;
-        }
+            return fail ("MIDI file lasts longer than 24 hours");
 
         performance.events.push_back ({ seconds, std::move (event.message) });
     }
@@ -221,8 +232,8 @@ std::optional<MidiPerformance> MidiPerformance::parse (const void* data, size_t 
     return performance;
 }
 
-bool writeMidiOutputTemporary (const juce::TemporaryFile& temporary, const MidiPerformance& performance,
-                               const std::vector<MidiPerformance::Event>& output, juce::String& error)
+bool writeMidiOutput (OutputFile& output, const MidiPerformance& performance,
+                      const std::vector<MidiPerformance::Event>& events, juce::String& error)
 {
     juce::MidiFile file;
     if (performance.timeFormat > 0)
@@ -233,7 +244,7 @@ bool writeMidiOutputTemporary (const juce::TemporaryFile& temporary, const MidiP
     file.addTrack (performance.tempoAndTimeSignatures);
 
     juce::MidiMessageSequence bassLine;
-    for (const auto& event : output)
+    for (const auto& event : events)
     {
         juce::MidiMessage message (event.message);
         message.setTimeStamp (static_cast<double> (performance.tempoMap.nearestTick (event.seconds)));
@@ -241,33 +252,17 @@ bool writeMidiOutputTemporary (const juce::TemporaryFile& temporary, const MidiP
     }
     file.addTrack (bassLine);
 
-    if (! temporary.getTargetFile().getParentDirectory().isDirectory())
+    if (! output.getTarget().getParentDirectory().isDirectory())
     {
         error = "the folder does not exist";
         return false;
     }
 
-    juce::FileOutputStream stream (temporary.getFile());
+    juce::FileOutputStream stream (output.getTemporary());
     if (! stream.openedOk() || ! file.writeTo (stream, 1) || (stream.flush(), stream.getStatus().failed()))
     {
         error = "cannot write the file";
         return false;
     }
-    return true;
-}
-
-bool writeMidiOutputFile (const juce::File& target, const MidiPerformance& performance,
-                          const std::vector<MidiPerformance::Event>& output, juce::String& error)
-{
-    juce::TemporaryFile temporary (target);
-    if (! writeMidiOutputTemporary (temporary, performance, output, error))
-        return false;
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-    {
-        error = "cannot write the file";
-        return false;
-    }
-
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputFile.h"
 #include "TempoMap.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -23,7 +24,8 @@ public:
         juce::MidiMessage message;
     };
 
-    /** Reads a file; on failure returns nothing and sets error to the reason. */
+    /** Reads a file (a regular file of at most 16 MB); on failure returns
+        nothing and sets error to the reason. */
     static std::optional<MidiPerformance> read (const juce::File& file, juce::String& error);
 
     /** Reads file contents; on failure returns nothing and sets error. */
@@ -43,13 +45,8 @@ public:
 
 /** Writes generated MIDI as a type-1 file with the performance's division:
     track 0 its tempo and time signatures, track 1 the events in order, each
-    at the tick nearest to its time. Writes a temporary file beside the
-    target and renames it, so a failure leaves nothing behind. */
-bool writeMidiOutputFile (const juce::File& target, const MidiPerformance& performance,
-                          const std::vector<MidiPerformance::Event>& output, juce::String& error);
-
-/** The first half of writeMidiOutputFile, for a run that commits several
-    files together: writes the whole file into the temporary file beside its
-    target and leaves the renaming to the caller. */
-bool writeMidiOutputTemporary (const juce::TemporaryFile& temporary, const MidiPerformance& performance,
-                               const std::vector<MidiPerformance::Event>& output, juce::String& error);
+    at the tick nearest to its time. The file goes into the output's
+    temporary file; committing it is left to the caller, so that a run can
+    commit several files together and a failure leaves nothing behind. */
+bool writeMidiOutput (OutputFile& output, const MidiPerformance& performance,
+                      const std::vector<MidiPerformance::Event>& events, juce::String& error);

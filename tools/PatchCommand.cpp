@@ -1,6 +1,8 @@
 #include "PatchCommand.h"
 
 #include "CommandLine.h"
+#include "InputFile.h"
+#include "OutputFile.h"
 #include "PatchRenderCommand.h"
 #include "PatchSource.h"
 
@@ -58,32 +60,34 @@ int dump (const juce::String& argument)
 
 int build (const juce::String& sourceArgument, const juce::String& targetArgument)
 {
-    const auto source = juce::File::getCurrentWorkingDirectory().getChildFile (sourceArgument);
-    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (targetArgument);
+    const auto source = FileArgument::of (sourceArgument);
+    const auto target = FileArgument::of (targetArgument);
+    if (const int refused = checkOutputFiles (errors, { source }, { target }); refused != 0)
+        return refused;
 
-    if (! source.existsAsFile())
-        return errors.work (sourceArgument + ": no such file");
-
-    juce::MemoryBlock binary;
+    juce::MemoryBlock text, binary;
     juce::String error;
-    if (! PatchText::toBinary (source.loadFileAsString(), binary, error))
+    if (! readInputFile (source.file, maxInputFileBytes, text, error)
+        || ! PatchText::toBinary (text.getData(), text.getSize(), binary, error))
         return errors.work (sourceArgument + ": " + error);
 
-    if (! target.getParentDirectory().isDirectory())
+    if (! target.file.getParentDirectory().isDirectory())
         return errors.work (targetArgument + ": the folder does not exist");
 
-    juce::TemporaryFile temporary (target);
+    OutputFile output (target.file);
     bool written = false;
     {
-        juce::FileOutputStream out (temporary.getFile());
+        juce::FileOutputStream out (output.getTemporary());
         written = out.openedOk() && out.write (binary.getData(), binary.getSize());
         out.flush();
         written = written && out.getStatus().wasOk();
     }
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
-        return errors.work (targetArgument + ": cannot write");
+    if (! written)
+        return errors.work (targetArgument + ": cannot write the file");
+    if (! output.commit (error))
+        return errors.work (targetArgument + ": " + error);
 
-    std::cout << "wrote " << target.getFullPathName() << ": " << binary.getSize() << " bytes" << std::endl;
+    std::cout << "wrote " << target.file.getFullPathName() << ": " << binary.getSize() << " bytes" << std::endl;
     return 0;
 }
 } // namespace

@@ -2,11 +2,13 @@
 
 #include "BassLineOptions.h"
 #include "CommandLine.h"
+#include "OutputFile.h"
 #include "PatchSource.h"
 #include "ProgressBar.h"
 #include "WavOutput.h"
 
 #include "bass/FondlineAudioProcessor.h"
+#include "synth/PatchText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -76,7 +78,7 @@ std::optional<PatchRenderRequest> parseRequest (const juce::StringArray& args, i
     request.velocity = line.intValue ("--velocity", 100, 1, 127);
     request.hold = line.doubleValue ("--hold", 1.0, 0.0, 3600.0);
     request.seconds = line.doubleValue ("--seconds", 3.0, 0.001, 3600.0);
-    request.rate = line.doubleValue ("--rate", 44100.0, 8000.0, 768000.0);
+    request.rate = line.intValue ("--rate", 44100, 8000, 768000);
     request.options = BassLineOptions::parse (line);
 
     if (! line.failed())
@@ -98,6 +100,56 @@ std::optional<PatchRenderRequest> parseRequest (const juce::StringArray& args, i
     request.patch = line.positionals()[0];
     request.outputArgument = line.value ("-o");
     return request;
+}
+
+/** What stopped the loader at byte offset of the patch. */
+juce::String describeChunkAt (const juce::MemoryBlock& bytes, size_t offset)
+{
+    const size_t remaining = bytes.getSize() - offset;
+    if (remaining < 8)
+        return juce::String (static_cast<juce::int64> (remaining)) + " bytes left, too few for a chunk";
+
+    const auto* chunk = static_cast<const char*> (bytes.getData()) + offset;
+    const char tag[5] = { chunk[0], chunk[1], chunk[2], chunk[3], 0 };
+    const auto kind = PatchText::kindOfTag (tag);
+    if (! kind)
+        return "unknown chunk";
+
+    if (*kind == PatchText::Kind::text || *kind == PatchText::Kind::points)
+    {
+        const auto count = static_cast<int32_t> (juce::ByteOrder::littleEndianInt (chunk + 4));
+        if (count < 0 || static_cast<size_t> (count) > remaining - 8)
+            return juce::String (tag) + " runs past the end";
+    }
+    return juce::String (tag) + " is out of order";
+}
+
+/** Loads the patch into the processor's synthesizer. A patch the loader does
+    not read to its end, or whose formulas do not all compile, is refused:
+    the loader keeps defaults for a damaged patch, which would play as
+    silence or as the wrong sound. */
+bool loadTone (FondlineAudioProcessor& processor, const juce::MemoryBlock& bytes, juce::String& reason)
+{
+    if (bytes.isEmpty())
+    {
+        reason = "the patch is empty";
+        return false;
+    }
+
+    const auto report =
+        processor.EquasynAudioProcessor::loadPatch (bytes.getData(), static_cast<int> (bytes.getSize()));
+    if (report.bytesRead < report.size)
+    {
+        reason = "byte " + juce::String (static_cast<juce::int64> (report.bytesRead)) + ": "
+                 + describeChunkAt (bytes, report.bytesRead);
+        return false;
+    }
+    if (report.failedTag.isNotEmpty())
+    {
+        reason = report.failedTag + " " + report.failedText.quoted() + ": " + report.message;
+        return false;
+    }
+    return true;
 }
 
 /** Plays the key into the WAV file block by block, with a progress bar. */
@@ -147,40 +199,37 @@ int runPatchRenderCommand (const juce::StringArray& args)
     if (! request)
         return status;
 
-    const juce::String& patch = request->patch;
+    const auto target = FileArgument::of (request->outputArgument);
+    std::vector<FileArgument> inputs;
+    if (const auto patchFile = FileArgument::of (request->patch); patchFile.file.exists())
+        inputs.push_back (patchFile);
+    if (const int refused = checkOutputFiles (errors, inputs, { target }); refused != 0)
+        return refused;
+
     juce::MemoryBlock patchBytes;
     juce::String error;
-    if (! PatchSource::read (patch, patchBytes, error))
+    if (! PatchSource::read (request->patch, patchBytes, error))
         return errors.work (error);
-
-    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (request->outputArgument);
-
-    // A name is loaded as the processor loads its tone; a file or an indexed
-    // patch goes straight into the synthesizer's patch reader.
-    const bool byName = ! patch.startsWith ("factory:") && ! patch.startsWith ("user:")
-                        && ! juce::File::getCurrentWorkingDirectory().getChildFile (patch).existsAsFile();
 
     // The synthesizer starts its oscillators at random phases: a fixed seed
     // makes the same command write the same file.
     std::srand (1);
 
-    FondlineAudioProcessor processor (true, true, byName ? patch : juce::String(),
-                                      byName ? Tone::builtInSynthesizer : Tone::midiOutput,
-                                      request->options.octaveTranspose, request->options.lowestNote, nullptr, false);
-    if (! byName)
-    {
-        processor.EquasynAudioProcessor::setStateInformation (patchBytes.getData(),
-                                                              static_cast<int> (patchBytes.getSize()));
-        processor.tone = Tone::builtInSynthesizer;
-    }
+    // Built with no tone loaded; the patch goes through the synthesizer's
+    // own reader, as the processor's load by name does.
+    FondlineAudioProcessor processor (true, true, {}, Tone::midiOutput, request->options.octaveTranspose,
+                                      request->options.lowestNote, nullptr, false);
+    if (! loadTone (processor, patchBytes, error))
+        return errors.work (request->patch + ": " + error);
+    processor.tone = Tone::builtInSynthesizer;
 
-    WavOutput wav (target, request->rate, 2);
+    WavOutput wav (target.file, request->rate, 2);
     if (! wav.openedOk())
-        return errors.work (request->outputArgument + ": " + wav.error());
+        return errors.work (target.argument + ": " + wav.error());
 
     const double startedMs = juce::Time::getMillisecondCounterHiRes();
     if (! playKey (processor, *request, wav) || ! wav.commit())
-        return errors.work (request->outputArgument + ": " + wav.error());
+        return errors.work (target.argument + ": " + wav.error());
 
     std::cout << wav.summaryLine ((juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0) << std::endl;
     return 0;

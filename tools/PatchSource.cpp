@@ -1,5 +1,7 @@
 #include "PatchSource.h"
 
+#include "InputFile.h"
+
 #include "synth/EquasynAudioProcessor.h"
 #include "synth/PatchText.h"
 
@@ -24,13 +26,14 @@ bool readIndexed (const juce::String& argument, juce::MemoryBlock& bytes, juce::
     return true;
 }
 
-/** A patch file: binary when it does not read as patch text. */
+/** A patch file: binary when it has the extension .eqs or starts with a
+    chunk; otherwise patch text, read as every command reads it. */
 bool readFile (const juce::File& file, const juce::String& argument, juce::MemoryBlock& bytes, juce::String& error)
 {
     juce::MemoryBlock contents;
-    if (! file.loadFileAsData (contents))
+    if (! readInputFile (file, maxInputFileBytes, contents, error))
     {
-        error = argument + ": cannot read";
+        error = argument + ": " + error;
         return false;
     }
 
@@ -45,7 +48,7 @@ bool readFile (const juce::File& file, const juce::String& argument, juce::Memor
     }
 
     juce::String reason;
-    if (! PatchText::toBinary (contents.toString(), bytes, reason))
+    if (! PatchText::toBinary (contents.getData(), contents.getSize(), bytes, reason))
     {
         error = argument + ": " + reason;
         return false;
@@ -60,7 +63,7 @@ bool PatchSource::read (const juce::String& argument, juce::MemoryBlock& bytes, 
         return readIndexed (argument, bytes, error);
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
-    if (file.existsAsFile())
+    if (file.exists())
         return readFile (file, argument, bytes, error);
 
     bool factory = true;

@@ -3,8 +3,10 @@
 #include "BassLineOptions.h"
 #include "BlockRunner.h"
 #include "CommandLine.h"
+#include "ElfLibraryCheck.h"
 #include "FxCommand.h"
 #include "MidiPerformance.h"
+#include "OutputFile.h"
 #include "ProgressBar.h"
 #include "WavOutput.h"
 
@@ -93,7 +95,7 @@ std::optional<RenderRequest> parseRequest (const juce::StringArray& args, int& s
     RenderRequest request;
     request.options = BassLineOptions::parse (line);
     request.volume = line.doubleValue ("--volume", 1.0, 0.0, 1.0);
-    request.run.sampleRate = line.doubleValue ("--rate", 44100.0, 8000.0, 768000.0);
+    request.run.sampleRate = line.intValue ("--rate", 44100, 8000, 768000);
     request.run.blockSize = line.intValue ("--block", 512, 1, 65536);
     request.run.tailSeconds = line.doubleValue ("--tail", 3.0, 0.0, 3600.0);
     request.run.numChannels = 2;
@@ -128,6 +130,37 @@ std::optional<RenderRequest> parseRequest (const juce::StringArray& args, int& s
     return request;
 }
 
+/** A plug-in given as a file or bundle must be a whole library: the
+    system's loader maps a truncated one and the process dies on the first
+    page past its end. */
+bool pluginFileIsWhole (const juce::String& identifier, juce::String& reason)
+{
+    if (identifier.contains ("://") || identifier.contains ("urn:"))
+        return true; // an LV2 URI: the host finds the library in its bundle
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (identifier);
+    if (file.isDirectory() && ! identifier.endsWithIgnoreCase (".vst3"))
+    {
+        reason = "is a folder, not a plug-in file";
+        return false;
+    }
+
+    juce::Array<juce::File> libraries;
+    if (file.isDirectory())
+        libraries = file.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+    else if (file.existsAsFile())
+        libraries.add (file);
+
+    for (const auto& library : libraries)
+        if (! isCompleteElfLibrary (library, reason))
+        {
+            if (library != file)
+                reason = "holds " + library.getFileName() + ", which " + reason;
+            return false;
+        }
+    return true;
+}
+
 /** The processor with its tone: a built-in patch found by name as the
     processor's load finds it, or an instrument plug-in (tone 2) with no
     patch. Null, with the exit status, when the tone does not exist. */
@@ -158,6 +191,12 @@ std::unique_ptr<FondlineAudioProcessor> createProcessor (const RenderRequest& re
 
     if (request.external)
     {
+        if (juce::String reason; ! pluginFileIsWhole (request.toneName, reason))
+        {
+            status = errors.work ("--plugin", request.toneName.quoted() + " " + reason);
+            return nullptr;
+        }
+
         // The instrument is created before the run and prepared with the
         // processor, as the application swaps it in while audio is stopped.
         juce::String error;
@@ -202,46 +241,54 @@ int runRenderCommand (const juce::StringArray& args)
     if (! request)
         return status;
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto input = FileArgument::of (request->inputArgument);
+    const auto target = FileArgument::of (request->outputArgument);
+    std::vector<FileArgument> outputs { target };
+    if (request->writesBassMidi)
+        outputs.push_back (FileArgument::of (request->bassMidiArgument));
+    if (const int refused = checkOutputFiles (errors, { input }, outputs); refused != 0)
+        return refused;
+
     juce::String error;
-    const auto performance = MidiPerformance::read (cwd.getChildFile (request->inputArgument), error);
+    const auto performance = MidiPerformance::read (input.file, error);
     if (! performance)
-        return errors.work (request->inputArgument, error);
+        return errors.work (input.argument, error);
+    if (! BlockRunner::fits (*performance, request->run, error))
+        return errors.work (input.argument, error);
 
     const QuietLogger quietLogger;
     const auto processor = createProcessor (*request, status);
     if (processor == nullptr)
         return status;
 
-    // The bass line as MIDI, as fx writes it, goes into a temporary file
-    // first; it replaces its target only when the audio is written too.
-    std::optional<juce::TemporaryFile> bassMidi;
+    // The bass line as MIDI, as fx writes it, and the audio each go into a
+    // temporary file; they replace their targets only when both are written.
+    std::optional<OutputFile> bassMidi;
     std::vector<MidiPerformance::Event> bassLine;
     if (request->writesBassMidi)
     {
-        bassMidi.emplace (cwd.getChildFile (request->bassMidiArgument));
+        bassMidi.emplace (outputs[1].file);
         bassLine = runMidiEffect (*performance, request->options, request->run);
-        if (! writeMidiOutputTemporary (*bassMidi, *performance, bassLine, error))
+        if (! writeMidiOutput (*bassMidi, *performance, bassLine, error))
             return errors.work (request->bassMidiArgument, error);
     }
 
-    const auto target = cwd.getChildFile (request->outputArgument);
-    WavOutput wav (target, request->run.sampleRate, request->run.numChannels);
+    WavOutput wav (target.file, request->run.sampleRate, request->run.numChannels);
     if (! wav.openedOk())
-        return errors.work (request->outputArgument, wav.error());
+        return errors.work (target.argument, wav.error());
 
     const double elapsed = renderAudio (*processor, *performance, request->run, wav);
     if (elapsed < 0.0 || ! wav.commit())
-        return errors.work (request->outputArgument, wav.error());
+        return errors.work (target.argument, wav.error());
 
-    if (bassMidi && ! bassMidi->overwriteTargetFileWithTemporary())
+    if (bassMidi && ! bassMidi->commit (error))
     {
-        target.deleteFile(); // a failed run leaves no output
-        return errors.work (request->bassMidiArgument, "cannot write the file");
+        target.file.deleteFile(); // a failed run leaves no output
+        return errors.work (request->bassMidiArgument, error);
     }
 
     if (bassMidi)
-        std::cout << "wrote " << bassMidi->getTargetFile().getFullPathName() << ": " << describeBassLine (bassLine)
+        std::cout << "wrote " << bassMidi->getTarget().getFullPathName() << ": " << describeBassLine (bassLine)
                   << std::endl;
     std::cout << wav.summaryLine (elapsed) << std::endl;
     return 0;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 WavOutput::WavOutput (const juce::File& targetFile, double sampleRate, int numChannels)
-    : target (targetFile), rate (sampleRate), temporary (targetFile)
+    : target (targetFile), rate (sampleRate), output (targetFile)
 {
     if (! target.getParentDirectory().isDirectory())
     {
@@ -11,7 +11,7 @@ WavOutput::WavOutput (const juce::File& targetFile, double sampleRate, int numCh
         return;
     }
 
-    auto file = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    auto file = std::make_unique<juce::FileOutputStream> (output.getTemporary());
     if (! file->openedOk())
     {
         problem = "cannot write the file";
@@ -49,7 +49,7 @@ bool WavOutput::write (const juce::AudioBuffer<float>& block, int numSamples)
     return true;
 }
 
-bool WavOutput::commit()
+bool WavOutput::finish()
 {
     if (writer == nullptr)
         return false;
@@ -57,13 +57,16 @@ bool WavOutput::commit()
     // The header with the final sizes, then everything onto the disk.
     const bool flushed = writer->flush() && (stream->flush(), stream->getStatus().wasOk());
     writer.reset();
+    stream = nullptr;
 
-    if (! flushed || ! temporary.overwriteTargetFileWithTemporary())
-    {
+    if (! flushed)
         problem = "cannot write the file";
-        return false;
-    }
-    return true;
+    return flushed;
+}
+
+bool WavOutput::commit()
+{
+    return finish() && output.commit (problem);
 }
 
 juce::String WavOutput::summaryLine (double elapsedSeconds) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -23,6 +25,11 @@ public:
     /** Finishes the file and moves it onto the target. */
     bool commit();
 
+    /** Finishes the file but leaves the moving to the caller, for a run that
+        commits several files together. */
+    bool finish();
+    OutputFile& file() noexcept { return output; }
+
     const juce::String& error() const noexcept { return problem; }
     float peak() const noexcept { return peakLevel; }
     int64_t samplesWritten() const noexcept { return written; }
@@ -34,7 +41,7 @@ public:
 private:
     juce::File target;
     double rate;
-    juce::TemporaryFile temporary;
+    OutputFile output;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::FileOutputStream* stream = nullptr; ///< owned by the writer
     juce::String problem;

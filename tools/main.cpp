@@ -11,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <iostream>
+#include <new>
 
 namespace
 {
@@ -67,8 +68,23 @@ int main (int argc, char* argv[])
     }
 
     for (const auto& subcommand : subcommands)
-        if (args[0] == subcommand.name)
+    {
+        if (args[0] != subcommand.name)
+            continue;
+
+        // A hostile input can still ask for more memory than there is: that
+        // is a failed run with one line, and the output files' destructors
+        // remove what was begun.
+        try
+        {
             return subcommand.run (juce::StringArray (args.begin() + 1, args.size() - 1));
+        }
+        catch (const std::bad_alloc&)
+        {
+            std::cerr << "fondline-cli " << subcommand.name << ": out of memory" << std::endl;
+            return 1;
+        }
+    }
 
     std::cerr << "fondline-cli: unknown subcommand " << args[0] << " (see fondline-cli --help)" << std::endl;
     return 2;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST (PatchText, ValuesAndEscapesRoundTripByteForByte)
 {
     const juce::String text =
@@ -46,7 +48,10 @@ TEST (PatchText, ErrorsNameTheLine)
         { "PGNM \"ok\"\nXXXX 1\n", "line 2: unknown tag XXXX" },
         { "CATG one\n", "line 1: CATG takes a 32-bit integer" },
         { "CATG 4294967296\n", "line 1: CATG takes a 32-bit integer" },
-        { "PORT fast\n", "line 1: PORT takes a number" },
+        { "PORT fast\n", "line 1: PORT takes a number within the range of a 32-bit float" },
+        { "VOLU 1e39\n", "line 1: VOLU takes a number within the range of a 32-bit float" },
+        { "PGNM \"caf\xe9\"\n", "line 1: not valid UTF-8" },
+        { "VOLU 1\xff\n", "line 1: not valid UTF-8" },
         { "PGNM unquoted\n", "line 1: PGNM takes a text in double quotes" },
         { "PGNM \"open\n", "line 1: unterminated text" },
         { "PGNM \"a\" b\n", "line 1: unexpected characters after the text" },
@@ -59,9 +64,22 @@ TEST (PatchText, ErrorsNameTheLine)
     {
         juce::MemoryBlock binary;
         juce::String error;
-        EXPECT_FALSE (PatchText::toBinary (c.text, binary, error)) << c.text;
+        EXPECT_FALSE (PatchText::toBinary (c.text, std::strlen (c.text), binary, error)) << c.text;
         EXPECT_EQ (error, c.error) << c.text;
     }
+}
+
+TEST (PatchText, ZeroBytesAreRefusedAndAByteOrderMarkIsPassedOver)
+{
+    juce::MemoryBlock binary;
+    juce::String error;
+    EXPECT_FALSE (PatchText::toBinary ("PGNM \"a\"\n\0HELP \"b\"\n", 19, binary, error));
+    EXPECT_EQ (error, "line 2: a zero byte (patch text is UTF-8 text)");
+
+    juce::MemoryBlock withMark, without;
+    ASSERT_TRUE (PatchText::toBinary ("\xef\xbb\xbfPGNM \"a\"\r\nCATG 1", 19, withMark, error)) << error;
+    ASSERT_TRUE (PatchText::toBinary ("PGNM \"a\"\nCATG 1", 15, without, error)) << error;
+    EXPECT_EQ (withMark, without);
 }
 
 TEST (PatchText, DumpStopsAtTheFirstChunkItCannotRead)

@@ -13,15 +13,16 @@ struct CliResult
     juce::String err;
 };
 
-inline CliResult runCli (const juce::String& arguments)
+/** shellPrefix runs before the program in the same shell, e.g. "ulimit -v 300000; ". */
+inline CliResult runCli (const juce::String& arguments, const juce::String& shellPrefix = {})
 {
     const auto folder = juce::File::createTempFile ("cli");
     folder.createDirectory();
     const auto out = folder.getChildFile ("out.txt");
     const auto err = folder.getChildFile ("err.txt");
 
-    const auto command = juce::String (FONDLINE_CLI) + " " + arguments + " > " + out.getFullPathName().quoted() + " 2> "
-                         + err.getFullPathName().quoted();
+    const auto command = shellPrefix + juce::String (FONDLINE_CLI) + " " + arguments + " > "
+                         + out.getFullPathName().quoted() + " 2> " + err.getFullPathName().quoted();
     const int raw = std::system (command.toRawUTF8());
 
     CliResult result { WIFEXITED (raw) ? WEXITSTATUS (raw) : -1, out.loadFileAsString(), err.loadFileAsString() };

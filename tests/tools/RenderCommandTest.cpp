@@ -8,6 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 namespace
 {
 struct Render : OutputFolder
@@ -225,4 +234,83 @@ TEST_F (Render, HelpListsEveryOptionWithItsDefault)
         EXPECT_TRUE (help.out.contains (text)) << text;
 
     EXPECT_TRUE (runCli ("--help").out.contains ("render IN.mid -o OUT.wav"));
+}
+
+TEST_F (Render, APluginMustBeAWholeLibrary)
+{
+    // The first 3 kB of a real shared library: the system's loader would map
+    // it and die past its end.
+    Dl_info library {};
+    ASSERT_NE (dladdr (reinterpret_cast<void*> (&std::printf), &library), 0);
+    juce::MemoryBlock head;
+    ASSERT_TRUE (juce::File (library.dli_fname).loadFileAsData (head));
+    dir.getChildFile ("cut.so").replaceWithData (head.getData(), 3072);
+    dir.getChildFile ("folder.so").createDirectory();
+    dir.getChildFile ("folder").createDirectory();
+
+    struct Case
+    {
+        const char* plugin;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        { "cut.so", "truncated" },
+        { "folder.so", "is a folder" },
+        { "folder", "is a folder" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result =
+            runCli ("render " + demo + " -o " + path ("out.wav") + " --tail 0.1 --plugin " + path (c.plugin));
+        EXPECT_EQ (result.status, 1) << c.plugin << ": " << result.err;
+        EXPECT_TRUE (result.err.contains (c.mentions)) << c.plugin << ": " << result.err;
+        EXPECT_EQ (result.err.trimEnd().indexOf ("\n"), -1) << c.plugin << ": " << result.err;
+        EXPECT_FALSE (dir.getChildFile ("out.wav").exists()) << c.plugin;
+    }
+}
+
+TEST_F (Render, SampleRatesAreWholeNumbers)
+{
+    const juce::String commands[] = { "render " + demo + " -o " + path ("out.wav"),
+                                      "fx " + demo + " " + path ("out.mid"),
+                                      "patch render factory:65 -o " + path ("out.wav") };
+    for (const auto& command : commands)
+    {
+        const auto result = runCli (command + " --rate 44100.5");
+        EXPECT_EQ (result.status, 2) << command;
+        EXPECT_TRUE (result.err.contains ("--rate")) << command << ": " << result.err;
+    }
+}
+
+TEST_F (Render, AnInterruptedRunLeavesNothingBehind)
+{
+    for (const int signal : { SIGINT, SIGTERM })
+    {
+        // An hour of tail: the run is still writing when the signal comes.
+        const auto wav = dir.getChildFile ("long.wav").getFullPathName().toStdString();
+        const auto mid = dir.getChildFile ("long.mid").getFullPathName().toStdString();
+        const auto input = juce::File (FONDLINE_SOURCE_DIR).getChildFile ("examples/demo-chords.mid");
+        const auto inputPath = input.getFullPathName().toStdString();
+        std::vector<std::string> words { FONDLINE_CLI,  "render", inputPath, "-o",  wav,
+                                         "--bass-midi", mid,      "--tail",  "3600" };
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back (word.data());
+        argv.push_back (nullptr);
+
+        pid_t pid = 0;
+        ASSERT_EQ (posix_spawn (&pid, FONDLINE_CLI, nullptr, nullptr, argv.data(), environ), 0);
+
+        // Both temporary files exist once the audio is being written.
+        for (int wait = 0; wait < 6000 && dir.getNumberOfChildFiles (juce::File::findFiles) < 2; ++wait)
+            juce::Thread::sleep (10);
+        juce::Thread::sleep (100);
+        EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFiles), 2) << "the run writes its temporary files";
+
+        kill (pid, signal);
+        int status = 0;
+        ASSERT_EQ (waitpid (pid, &status, 0), pid);
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << signal;
+        EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "after signal " << signal;
+    }
 }
