@@ -15,3 +15,11 @@ if(FONDLINE_SANITIZE)
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(fondline_warnings INTERFACE -fsanitize=address,undefined)
 endif()
+
+# The fuzz build (clang) adds libFuzzer's coverage to the same sanitizers; the
+# fuzz programs link libFuzzer itself (fuzz/CMakeLists.txt).
+if(FONDLINE_FUZZ)
+    target_compile_options(fondline_warnings INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(fondline_warnings INTERFACE -fsanitize=address,undefined)
+endif()
