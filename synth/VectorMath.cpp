@@ -7,9 +7,10 @@
 #define FONDLINE_VECTOR_MATH_AVX 1
 
 // The library's four-lane entry points; its header declares them only when
-// the whole file is compiled for AVX, and here only two functions are.
-extern "C" __m256d Sleef_sind4_u10 (__m256d);
-extern "C" __m256d Sleef_cosd4_u10 (__m256d);
+// the whole file is compiled for AVX, and here only two functions are. They
+// are declared AVX functions too, so that clang accepts the vector arguments.
+extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_sind4_u10 (__m256d);
+extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_cosd4_u10 (__m256d);
 #endif
 
 namespace

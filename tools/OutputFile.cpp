@@ -150,7 +150,7 @@ int checkOutputFiles (const CommandErrors& errors, const std::vector<FileArgumen
                 return errors.usage (output.argument + " is the input " + input.argument);
         for (size_t j = 0; j < i; ++j)
             if (isSameFile (output.file, outputs[j].file))
-                return errors.usage (output.argument + " is also the output " + outputs[j].argument);
+                return errors.usage (outputs[j].argument + " and " + output.argument + " must be two different files");
     }
 
     for (const auto& output : outputs)

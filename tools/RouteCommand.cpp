@@ -2,6 +2,7 @@
 
 #include "BassLineOptions.h"
 #include "MidiPerformance.h"
+#include "OutputFile.h"
 
 #include "bass/FondlineAudioProcessor.h"
 #include "midiout/FondlineMidiProcessor.h"
@@ -104,8 +105,7 @@ bool rangeOption (CommandLine& line, int& low, int& high)
 
 /** One output as a type-0 file: division 500 and a tempo of 500000 us per
     quarter note, so that a tick is a millisecond. */
-bool writeRouteFile (const juce::TemporaryFile& temporary, const std::vector<TimedMessage>& messages,
-                     juce::String& error)
+bool writeRouteFile (OutputFile& output, const std::vector<TimedMessage>& messages, juce::String& error)
 {
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::tempoMetaEvent (500000));
@@ -120,13 +120,13 @@ bool writeRouteFile (const juce::TemporaryFile& temporary, const std::vector<Tim
     file.setTicksPerQuarterNote (500);
     file.addTrack (track);
 
-    if (! temporary.getTargetFile().getParentDirectory().isDirectory())
+    if (! output.getTarget().getParentDirectory().isDirectory())
     {
         error = "the folder does not exist";
         return false;
     }
 
-    juce::FileOutputStream stream (temporary.getFile());
+    juce::FileOutputStream stream (output.getTemporary());
     if (! stream.openedOk() || ! file.writeTo (stream, 0) || (stream.flush(), stream.getStatus().failed()))
     {
         error = "cannot write the file";
@@ -171,18 +171,20 @@ int runRouteCommand (const juce::StringArray& args)
     if (! line.failed() && line.positionals().size() != 3)
         line.fail (line.positionals().size() < 3 ? "missing IN.mid, BASS.mid or OTHER.mid" : "too many arguments");
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const juce::File input = cwd.getChildFile (line.positionals()[0]);
-    const juce::File bassFile = cwd.getChildFile (line.positionals()[1]);
-    const juce::File otherFile = cwd.getChildFile (line.positionals()[2]);
-    if (! line.failed() && bassFile == otherFile)
-        line.fail ("BASS.mid and OTHER.mid must be two different files");
-
     if (line.failed())
         return errors.usage (line.error());
 
+    // BASS.mid and OTHER.mid are two different files, neither the input.
+    const auto input = FileArgument::of (line.positionals()[0]);
+    const auto bass = FileArgument::of (line.positionals()[1]);
+    const auto other = FileArgument::of (line.positionals()[2]);
+    if (const int refused = checkOutputFiles (errors, { input }, { bass, other }); refused != 0)
+        return refused;
+    const juce::File& bassFile = bass.file;
+    const juce::File& otherFile = other.file;
+
     juce::String error;
-    const auto performance = MidiPerformance::read (input, error);
+    const auto performance = MidiPerformance::read (input.file, error);
     if (! performance)
         return errors.work (line.positionals()[0], error);
 
@@ -213,18 +215,18 @@ int runRouteCommand (const juce::StringArray& args)
         router.handleIncomingMidiMessage (nullptr, event.message);
     }
 
-    juce::TemporaryFile bassTemporary (bassFile), otherTemporary (otherFile);
-    if (! writeRouteFile (bassTemporary, bassLine, error))
+    OutputFile bassOutput (bassFile), otherOutput (otherFile);
+    if (! writeRouteFile (bassOutput, bassLine, error))
         return errors.work (line.positionals()[1], error);
-    if (! writeRouteFile (otherTemporary, otherNotes, error))
+    if (! writeRouteFile (otherOutput, otherNotes, error))
         return errors.work (line.positionals()[2], error);
 
-    if (! bassTemporary.overwriteTargetFileWithTemporary())
-        return errors.work (line.positionals()[1], "cannot write the file");
-    if (! otherTemporary.overwriteTargetFileWithTemporary())
+    if (! bassOutput.commit (error))
+        return errors.work (line.positionals()[1], error);
+    if (! otherOutput.commit (error))
     {
         bassFile.deleteFile(); // a failed run leaves neither file
-        return errors.work (line.positionals()[2], "cannot write the file");
+        return errors.work (line.positionals()[2], error);
     }
 
     std::cout << "wrote " << bassFile.getFullPathName() << ": " << bassLine.size() << " messages, "

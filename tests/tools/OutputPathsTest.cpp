@@ -49,6 +49,8 @@ TEST_F (OutputPaths, AnOutputThatIsAnInputOrAnotherOutputIsABadCommandLine)
         "render " + in + " -o " + path ("a.wav") + " --bass-midi " + in,
         "render " + in + " -o " + path ("a.wav") + " --bass-midi " + path ("a.wav"),
         "patch build " + path ("source.txt") + " -o " + path ("source.txt"),
+        "route " + in + " " + in + " " + path ("other.mid"),
+        "route " + in + " " + path ("bass.mid") + " " + path ("link.mid"),
     };
 
     const auto before = snapshot();
@@ -72,6 +74,7 @@ TEST_F (OutputPaths, AFolderIsNoOutputFile)
         "patch build " + path ("source.txt") + " -o " + path ("empty-folder"),
         "patch render factory:65 --seconds 0.1 -o " + path ("empty-folder"),
         "patch render factory:65 --seconds 0.1 -o " + path ("new-folder") + "/",
+        "route " + in + " " + path ("bass.mid") + " " + path ("empty-folder"),
     };
 
     const auto before = snapshot();
