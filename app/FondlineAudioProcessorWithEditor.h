@@ -1,9 +1,10 @@
 #pragma once
 
 #include "bass/FondlineAudioProcessor.h"
+#include "ui/FondlineEditor.h"
 
 /** The processor the standalone application creates: the bass processor with
-    its editor. The editor does not exist yet, so it offers none.
+    its editor.
 
     In the application every incoming message has already passed the MIDI-in
     filter in the player, on the channel it arrived on, before being moved to
@@ -16,4 +17,7 @@ public:
     using FondlineAudioProcessor::FondlineAudioProcessor;
 
     void FilterByMidiChannelAndNoteLimits (juce::MidiBuffer&) override {}
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return new FondlineEditor (*this); }
 };

@@ -6,6 +6,7 @@
 #include "ZAWAudioProcessor.h"
 #include "engine/ZawMidiInput.h"
 
+#include <atomic>
 #include <memory>
 
 /** The whole of a file in a new buffer, its length in size; null when the path
@@ -183,6 +184,12 @@ public:
     int getInternalBlockSize() const noexcept { return getSignalBufferSize(); }
     int internalBlockLength = 64;
     int previousInternalBlockLength = 64;
+
+    /** Raised by the audio thread when a block's voice output passed 0.85 in
+        magnitude (before the clamp and the volume); an editor polls and
+        clears it to warn the user. Nothing on the audio thread touches an
+        editor. */
+    std::atomic<bool> outputOverLevel { false };
 
     /** True between prepareToPlay and releaseResources: the buffers exist and
         every compiled formula is allocated. */

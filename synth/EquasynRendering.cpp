@@ -11,6 +11,7 @@
 namespace
 {
 constexpr double controllerScale = 0.007874015748031496; // 1 / 127
+constexpr double warningLevel = 0.85;                    // output above it raises outputOverLevel
 
 /** A phase wrapped into 0..1: a negative x becomes 1 - frac(-x), a value
     above 1 its fractional part; exactly 1 stays 1. */
@@ -236,8 +237,14 @@ void EquasynAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int n
         const int length = internalBlockLength;
         double* mix = buffers.mix;
         const double* voice = buffers.voiceOutput;
+        bool overLevel = false;
         for (int i = 0; i < length; ++i)
+        {
+            overLevel = overLevel || std::abs (voice[i]) > warningLevel;
             mix[i] = std::clamp (voice[i], -1.0, 1.0) * volume;
+        }
+        if (overLevel)
+            outputOverLevel.store (true, std::memory_order_relaxed);
 
         if (hostRate < 88000.0)
         {

@@ -5,6 +5,7 @@
 #include "PatchCommand.h"
 #include "RenderCommand.h"
 #include "RouteCommand.h"
+#include "SnapshotCommand.h"
 
 #include "engine/Utf8Text.h"
 
@@ -32,6 +33,7 @@ const char* const usage = "usage: fondline-cli SUBCOMMAND [arguments]\n"
                           "  patch build SRC -o OUT write the binary patch of a patch text file\n"
                           "  patch render PATCH -o OUT.wav\n"
                           "                         play one key through the bass processor, write a WAV file\n"
+                          "  snapshot -o OUT.png    render the application's or the MIDI effect's editor to a PNG\n"
                           "\n"
                           "fondline-cli SUBCOMMAND --help shows the options of a subcommand.\n";
 
@@ -41,10 +43,16 @@ struct Subcommand
     int (*run) (const juce::StringArray&);
 };
 
+// clang-format off
 const Subcommand subcommands[] = {
-    { "render", runRenderCommand },   { "fx", runFxCommand },       { "route", runRouteCommand },
-    { "formula", runFormulaCommand }, { "patch", runPatchCommand },
+    { "render", runRenderCommand },
+    { "fx", runFxCommand },
+    { "route", runRouteCommand },
+    { "formula", runFormulaCommand },
+    { "patch", runPatchCommand },
+    { "snapshot", runSnapshotCommand },
 };
+// clang-format on
 } // namespace
 
 int main (int argc, char* argv[])

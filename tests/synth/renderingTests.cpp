@@ -198,6 +198,26 @@ TEST (Rendering, VolumeAndClamp)
     EXPECT_FLOAT_EQ (synth.last[100], 0.5f); // 100 x 0.05 clamped to 1, then halved
 }
 
+TEST (Rendering, OutputPastTheWarningLevelRaisesTheFlag)
+{
+    struct Case
+    {
+        const char* formula;
+        bool raised;
+    };
+    for (const auto& c : { Case { "16", false }, Case { "18", true }, Case { "-18", true } })
+    {
+        SCOPED_TRACE (c.formula);
+        SynthVoiceDriver synth;
+        ASSERT_TRUE (synth.setFormula (synth.waveForm, c.formula)); // times the voice's 0.05
+        synth.filterType = 4;
+        synth.noteOn (40);
+        synth.setParameter (0, 0.0f); // the volume does not hide it
+        synth.render (0.1);
+        EXPECT_EQ (synth.outputOverLevel.exchange (false), c.raised);
+    }
+}
+
 TEST (Rendering, Parameters)
 {
     SynthVoiceDriver synth;

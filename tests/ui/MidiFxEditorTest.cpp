@@ -1,0 +1,105 @@
+// The MIDI effect's editor: the same panel without tone box, volume and
+// instrument editor button; its two boxes moved up where every later editor
+// puts them too; its settings through the pending-change protocol.
+#include "EditorTestSupport.h"
+
+#include "plugin/FondlineAudioProcessorWithEditor.h"
+
+namespace
+{
+using Processor = MidiFx::FondlineAudioProcessorWithEditor;
+
+std::unique_ptr<MidiFx::FondlineEditor> editorOf (Processor& processor)
+{
+    return std::unique_ptr<MidiFx::FondlineEditor> (dynamic_cast<MidiFx::FondlineEditor*> (processor.createEditor()));
+}
+} // namespace
+
+TEST (MidiFxEditor, ShowsOctaveLowestNoteAndDoNotReleaseOnly)
+{
+    Processor processor;
+    ASSERT_TRUE (processor.hasEditor());
+    auto editor = editorOf (processor);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 750);
+    EXPECT_EQ (editor->getHeight(), 155);
+
+    for (const char* hidden : { "tone box", "VOL", "EDIT", "new label" })
+    {
+        SCOPED_TRACE (hidden);
+        auto* child = childNamed (*editor, hidden);
+        ASSERT_NE (child, nullptr);
+        EXPECT_FALSE (child->isVisible());
+    }
+    EXPECT_FALSE (editor->toneBox->isEnabled());
+    EXPECT_FALSE (editor->volumeSlider->isEnabled());
+    EXPECT_EQ (editor->toneBox->getNumItems(), 0);
+
+    EXPECT_EQ (editor->octaveTransposeBox->getBounds(), juce::Rectangle<int> (638, 28, 60, 24));
+    EXPECT_EQ (editor->lowestNoteBox->getBounds(), juce::Rectangle<int> (572, 68, 126, 24));
+    EXPECT_EQ (editor->doNotReleaseButton->getBounds(), juce::Rectangle<int> (343, 131, 150, 24));
+    EXPECT_TRUE (editor->doNotReleaseButton->isVisible());
+    EXPECT_EQ (editor->octaveTransposeBox->findColour (juce::ComboBox::buttonColourId), juce::Colour (0xff5050ff));
+
+    EXPECT_EQ (editor->octaveTransposeBox->getText(), "-1");
+    EXPECT_EQ (editor->lowestNoteBox->getText(), "E0");
+    EXPECT_FALSE (editor->doNotReleaseButton->getToggleState());
+}
+
+TEST (MidiFxEditor, EveryEditorPlacesTheBoxesWhereTheFirstDid)
+{
+    Processor processor;
+    auto first = editorOf (processor);
+    const auto octave = first->octaveTransposeBox->getBounds();
+    const auto lowest = first->lowestNoteBox->getBounds();
+    first.reset();
+
+    for (int reopened = 0; reopened < 2; ++reopened)
+    {
+        auto editor = editorOf (processor);
+        editor->setSize (750, 155);
+        EXPECT_EQ (editor->octaveTransposeBox->getBounds(), octave);
+        EXPECT_EQ (editor->lowestNoteBox->getBounds(), lowest);
+    }
+}
+
+TEST (MidiFxEditor, SettingsReachTheProcessor)
+{
+    for (const bool hostPlays : { true, false })
+    {
+        SCOPED_TRACE (hostPlays ? "host playing" : "host stopped");
+        Processor processor;
+        if (hostPlays)
+            prepare (processor);
+        auto editor = editorOf (processor);
+
+        editor->octaveTransposeBox->setSelectedId (2, juce::sendNotificationSync);
+        editor->lowestNoteBox->setSelectedId (1, juce::sendNotificationSync);
+        EXPECT_EQ (processor.octaveTranspose, hostPlays ? 0 : 1);
+        EXPECT_EQ (processor.lowestNote, hostPlays ? 40 : 35);
+        if (hostPlays)
+            runBlock (processor);
+        EXPECT_EQ (processor.octaveTranspose, 1);
+        EXPECT_EQ (processor.lowestNote, 35);
+
+        editor->doNotReleaseButton->setToggleState (true, juce::sendNotificationSync);
+        EXPECT_TRUE (processor.doNotRelease);
+
+        // The hidden controls change nothing.
+        editor->toneBox->addItem ("x", 5);
+        editor->toneBox->setSelectedId (5, juce::sendNotificationSync);
+        EXPECT_EQ (processor.tone, Tone::midiOutput);
+    }
+}
+
+TEST (MidiFxEditor, ShowsARestoredState)
+{
+    Processor processor;
+    processor.octaveTranspose = 4;
+    processor.lowestNote = 49;
+    processor.doNotRelease = true;
+    auto editor = editorOf (processor);
+    EXPECT_EQ (editor->octaveTransposeBox->getText(), "-5");
+    EXPECT_EQ (editor->lowestNoteBox->getText(), "C#1");
+    EXPECT_TRUE (editor->doNotReleaseButton->getToggleState());
+}

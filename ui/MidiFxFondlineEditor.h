@@ -1,0 +1,26 @@
+#pragma once
+
+#include "FondlineEditorBase.h"
+
+#include "midifx/FondlineAudioProcessor.h"
+
+namespace MidiFx
+{
+/** The MIDI effect's editor: the octave, the lowest note and "do not release"
+    on the same panel as the application's editor. The tone box, the volume
+    and the instrument editor button exist but stay hidden and disabled; the
+    two boxes sit 50 pixels right and 20 up from their places in the
+    application, where the missing tone box leaves room. */
+class FondlineEditor : public FondlineEditorBase
+{
+public:
+    explicit FondlineEditor (FondlineAudioProcessor& audioProcessor);
+
+    /** Moves the two boxes to the places the first editor of the program gave
+        them, so that every editor shows them at the same place. */
+    void resized() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineEditor)
+};
+} // namespace MidiFx
