@@ -3,6 +3,7 @@
 #include "CFormulEdit.h"
 #include "ControllerCurve.h"
 #include "EquasynSignalBuffers.h"
+#include "RandomSource.h"
 #include "ZAWAudioProcessor.h"
 #include "engine/ZawMidiInput.h"
 
@@ -155,6 +156,9 @@ public:
 
     EquasynSignalBuffers buffers;
     double sliderValues[numIndexed] = {};
+
+    /** Oscillator start phases, the per-note random values and noise. */
+    RandomSource randomSource;
 
     int polyMode = 0;           ///< 0 monophonic, 1 polyphonic, 2 monopolyphonic
     int renderSlotSelector = 0; ///< the current monophonic slot

@@ -55,7 +55,7 @@ void EquasynAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
         curve->prepare (size);
     pieceMidi.ensureSize (16384);
 
-    buffers.allocate (size, sliderValues);
+    buffers.allocate (size, sliderValues, randomSource);
     setBlocks (size);
 }
 

@@ -1,7 +1,6 @@
 #include "EquasynSignalBuffers.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace
 {
@@ -11,7 +10,7 @@ namespace
 constexpr int numBuffers = 14 + 3 * EquasynSignalBuffers::numIndexed + 3 + 1;
 } // namespace
 
-void EquasynSignalBuffers::allocate (int blockSize, const double (&sliderValues)[numIndexed])
+void EquasynSignalBuffers::allocate (int blockSize, const double (&sliderValues)[numIndexed], RandomSource& random)
 {
     release();
     if (blockSize <= 0)
@@ -25,7 +24,7 @@ void EquasynSignalBuffers::allocate (int blockSize, const double (&sliderValues)
     for (int n = 0; n < numIndexed; ++n)
     {
         std::fill (sliders[n], sliders[n] + size, sliderValues[n]);
-        std::fill (oscillatorPhases[n], oscillatorPhases[n] + size, (std::rand() % 1000) * 0.001);
+        std::fill (oscillatorPhases[n], oscillatorPhases[n] + size, (random.next() % 1000) * 0.001);
     }
 }
 

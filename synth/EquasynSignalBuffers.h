@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RandomSource.h"
+
 #include <vector>
 
 /** The per-sample buffers of the synthesizer's voice: the signals the formula
@@ -17,8 +19,8 @@ public:
 
     /** (Re)allocates every buffer for blocks of blockSize samples: the frequency
         buffer at 440 Hz, the slider buffers at the slider values, the oscillator
-        phases at rand() % 1000 x 0.001, everything else zero. */
-    void allocate (int blockSize, const double (&sliderValues)[numIndexed]);
+        phases at random % 1000 x 0.001, everything else zero. */
+    void allocate (int blockSize, const double (&sliderValues)[numIndexed], RandomSource& random);
 
     void release();
 

@@ -5,22 +5,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
-double randomPercent() noexcept
+double randomPercent (RandomSource& random) noexcept
 {
-    return (std::rand() % 101) * 0.01;
+    return (random.next() % 101) * 0.01;
 }
 
 /** New random values for the listed rdm slots (0-based), then one draw that
     lands in glideStep. */
-template <size_t N> void drawRandomValues (voiceState& record, const int (&slots)[N]) noexcept
+template <size_t N> void drawRandomValues (RandomSource& random, voiceState& record, const int (&slots)[N]) noexcept
 {
     for (int slot : slots)
-        record.randomValues[slot] = randomPercent();
-    record.glideStep = randomPercent();
+        record.randomValues[slot] = randomPercent (random);
+    record.glideStep = randomPercent (random);
 }
 
 constexpr int evenRandomSlots[] = { 1, 3, 5, 7 };   // rdm2, rdm4, rdm6, rdm8
@@ -105,7 +104,7 @@ void EquasynAudioProcessor::applyRecord (size_t index, bool monophonic)
         if (record.state == voiceState::On)
         {
             noteOnRestart = true;
-            drawRandomValues (record, evenRandomSlots);
+            drawRandomValues (randomSource, record, evenRandomSlots);
             if (voice.state == voiceState::On)
             {
                 for (int slot : oddRandomSlots)
@@ -118,7 +117,7 @@ void EquasynAudioProcessor::applyRecord (size_t index, bool monophonic)
                 record.glide = 0;
                 voiceStartRestart = true;
                 for (int slot : oddRandomSlots)
-                    record.randomValues[slot] = randomPercent();
+                    record.randomValues[slot] = randomPercent (randomSource);
             }
         }
         else if (record.state == voiceState::Released && voice.state != voiceState::Released)
@@ -132,7 +131,7 @@ void EquasynAudioProcessor::applyRecord (size_t index, bool monophonic)
             if (polyMode == 2)
             {
                 constexpr int allButFirst[] = { 1, 2, 3, 4, 5, 6, 7, 8 };
-                drawRandomValues (record, allButFirst);
+                drawRandomValues (randomSource, record, allButFirst);
             }
         }
         else if (record.state == voiceState::Released && voice.state != voiceState::Released)

@@ -260,11 +260,11 @@ void tZeroAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int 
     copyRange (timeBuffer (*p, slot, true), nodes[n].ownedBlock.get(), first, end);
 }
 
-void noiseAnal (EquasynAudioProcessor*, int n, dataAnal* nodes, int, int first, int end)
+void noiseAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int, int first, int end)
 {
     double* out = nodes[n].ownedBlock.get();
     for (int i = first; i < end; ++i)
-        out[i] = (std::rand() % 201 - 100) * 0.01;
+        out[i] = (p->randomSource.next() % 201 - 100) * 0.01;
 }
 
 void rdmAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int, int first, int end)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 namespace
@@ -64,6 +65,38 @@ TEST (Rendering, RateRanges)
         EXPECT_EQ (synth.getInternalRate(), c.internalRate);
         EXPECT_EQ (synth.internalBlockLength, c.internalLength);
         EXPECT_GT (SynthVoiceDriver::peak (synth.last), 0.01f);
+    }
+}
+
+// The random start phases, note values and noise come from the synthesizer's
+// own generator: the C library's sequence from seed 1, whatever else in the
+// process seeded or drew from rand() (JUCE's VST3 support seeds it with an
+// address at start-up, which made the first block's level vary from run to run).
+TEST (Rendering, RandomDrawsIgnoreTheProcessWideGenerator)
+{
+    std::srand (1);
+    double expectedPhases[EquasynSignalBuffers::numIndexed];
+    for (double& phase : expectedPhases)
+        phase = (std::rand() % 1000) * 0.001;
+
+    std::vector<float> reference;
+    for (unsigned int seed : { 1u, 12345u, 777u })
+    {
+        SCOPED_TRACE (seed);
+        std::srand (seed);
+        std::rand();
+        MovingVoice synth (192000.0, 101);
+        for (int n = 0; n < EquasynSignalBuffers::numIndexed; ++n)
+            EXPECT_EQ (synth.buffers.oscillatorPhases[n][0], expectedPhases[n]);
+
+        ASSERT_TRUE (synth.setFormula (synth.waveForm, "sin(VCO1) + noise * rdm2"));
+        std::vector<float> out = synth.render (0.01);
+        synth.noteOn (45);
+        const auto& more = synth.render (0.01);
+        out.insert (out.end(), more.begin(), more.end());
+        if (reference.empty())
+            reference = out;
+        EXPECT_EQ (out, reference);
     }
 }
 

@@ -129,7 +129,6 @@ TEST (VoiceAllocation, RecordsAtOneTimeAndRepeatedReleases)
 
 TEST (VoiceAllocation, RandomValuesByTreatment)
 {
-    std::srand (7);
     const auto onGrid = [] (double v)
     { return v >= 0.0 && v <= 1.0 && std::abs (v * 100.0 - std::round (v * 100.0)) < 1e-9; };
 
