@@ -5,12 +5,124 @@
 
 namespace MidiFx
 {
+namespace
+{
+juce::StringArray lowestNoteChoices()
+{
+    juce::StringArray names;
+    for (const char* name : BassPitch::lowestNoteNames)
+        names.add (name);
+    return names;
+}
+
+SettingParameter* addSetting (juce::AudioProcessor& processor, std::unique_ptr<SettingParameter> parameter)
+{
+    auto* setting = parameter.get();
+    processor.addParameter (parameter.release());
+    return setting;
+}
+} // namespace
+
 FondlineAudioProcessor::FondlineAudioProcessor()
     : AudioProcessorWITHOUTMidiInFilter (BusesProperties()
                                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       BassLineEngine (static_cast<ZawMidiInput&> (*this))
 {
+    octaveParameter = addSetting (*this, std::make_unique<SettingParameter> (
+                                             "octave", "octave", juce::StringArray { "-1", "-2", "-3", "-4", "-5" },
+                                             octaveTranspose, false, [this] (int index) { octaveChosen (index); }));
+    lowestNoteParameter =
+        addSetting (*this, std::make_unique<SettingParameter> ("lowestNote", "lowest note", lowestNoteChoices(),
+                                                               lowestNote - BassPitch::minLowestNote, false,
+                                                               [this] (int index) { lowestNoteChosen (index); }));
+    doNotReleaseParameter =
+        addSetting (*this, std::make_unique<SettingParameter> (
+                               "doNotRelease", "do not release", juce::StringArray { "off", "on" },
+                               doNotRelease ? 1 : 0, true, [this] (int index) { doNotReleaseChosen (index != 0); }));
+}
+
+//==============================================================================
+// Hosts send a parameter's value again and again (reading automation, opening
+// a project): only a value that differs from the setting requested last is a
+// change. While audio runs it goes through the pending-change protocol, so
+// the next block ends the old bass under the old settings. Without audio the
+// setting changes at once and without a burst: nothing is sounding that one
+// could end (releasing the resources already queued one for what was).
+
+void FondlineAudioProcessor::octaveChosen (int index)
+{
+    if (index == requestedOctaveTranspose())
+        return;
+    if (audioPrepared)
+        requestOctaveTranspose (index);
+    else
+        octaveTranspose = index;
+}
+
+void FondlineAudioProcessor::lowestNoteChosen (int index)
+{
+    if (index + BassPitch::minLowestNote == requestedLowestNote())
+        return;
+    if (audioPrepared)
+        requestLowestNote (index);
+    else
+        lowestNote = index + BassPitch::minLowestNote;
+}
+
+void FondlineAudioProcessor::doNotReleaseChosen (bool on)
+{
+    if (on == requestedDoNotRelease())
+        return;
+    if (audioPrepared)
+        requestDoNotRelease (on);
+    else
+        doNotRelease = on;
+}
+
+void FondlineAudioProcessor::requestDoNotRelease (bool on)
+{
+    pendingDoNotRelease = on;
+    doNotReleaseChangePending = true;
+    allNotesOffPending = true;
+}
+
+int FondlineAudioProcessor::requestedOctaveTranspose() const noexcept
+{
+    return (pendingChanges & octavePending) != 0 ? pendingOctaveTranspose.load() : octaveTranspose.load();
+}
+
+int FondlineAudioProcessor::requestedLowestNote() const noexcept
+{
+    return (pendingChanges & lowestNotePending) != 0 ? pendingLowestNote.load() : lowestNote.load();
+}
+
+bool FondlineAudioProcessor::requestedDoNotRelease() const noexcept
+{
+    return doNotReleaseChangePending ? pendingDoNotRelease.load() : doNotRelease.load();
+}
+
+//==============================================================================
+void FondlineAudioProcessor::changeOctaveTranspose (int itemIndex)
+{
+    change (*octaveParameter, itemIndex);
+}
+
+void FondlineAudioProcessor::changeLowestNote (int itemIndex)
+{
+    change (*lowestNoteParameter, itemIndex);
+}
+
+void FondlineAudioProcessor::changeDoNotRelease (bool on)
+{
+    change (*doNotReleaseParameter, on ? 1 : 0);
+}
+
+void FondlineAudioProcessor::change (SettingParameter& parameter, int index)
+{
+    parameter.beginChangeGesture();
+    parameter.setIndexNotifyingHost (index);
+    parameter.endChangeGesture();
 }
 
 //==============================================================================
@@ -42,6 +154,59 @@ void FondlineAudioProcessor::removeNote (int note, int time)
 //==============================================================================
 void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    bypassed = false;
+    endBassWhenTransportStops();
+    processMidi (buffer, midiMessages);
+}
+
+void FondlineAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    // Bypassed, nothing comes through: the sounding bass ends in the first
+    // bypassed block, and the keys played meanwhile neither sound nor steer
+    // the bass (a note passed through here could lose its note-off to the
+    // bass rule once the bypass ends).
+    midiMessages.clear();
+
+    if (! bypassed)
+    {
+        bypassed = true;
+        allNotesOffPending = true;
+    }
+
+    endBassWhenTransportStops();
+    processMidi (buffer, midiMessages);
+}
+
+void FondlineAudioProcessor::reset()
+{
+    // Hosts reset a plug-in when they stop processing it: the next block
+    // starts by ending every key and the bass.
+    allNotesOffPending = true;
+}
+
+void FondlineAudioProcessor::endBassWhenTransportStops() noexcept
+{
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            const bool playing = position->getIsPlaying();
+            if (transportPlaying && ! playing)
+                allNotesOffPending = true;
+            transportPlaying = playing;
+        }
+    }
+}
+
+void FondlineAudioProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    // Switching "do not release" either way ends the bass it may be holding:
+    // the burst runs with it off, and the new value applies at the end of the
+    // block with the other pending changes.
+    const bool switchingDoNotRelease = allNotesOffPending && doNotReleaseChangePending.exchange (false);
+    if (switchingDoNotRelease)
+        doNotRelease = false;
+
     addPendingNoteOffBurst (midiMessages);
 
     if (tone != Tone::builtInSynthesizer)
@@ -66,6 +231,8 @@ void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                 midiMessages.addEvent (event.data, event.numBytes, event.samplePosition);
 
     applyPendingChanges();
+    if (switchingDoNotRelease)
+        doNotRelease = pendingDoNotRelease.load();
 }
 
 void FondlineAudioProcessor::prepareToPlay (double, int)
@@ -76,15 +243,17 @@ void FondlineAudioProcessor::prepareToPlay (double, int)
 void FondlineAudioProcessor::releaseResources()
 {
     audioPrepared = false;
+    allNotesOffPending = true;
 }
 
 //==============================================================================
 void FondlineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writeIntChunk (destData, "OCTA", octaveTranspose);
-    writeIntChunk (destData, "LOWN", lowestNote);
+    // The settings as chosen, including a change still waiting for the end of a block.
+    writeIntChunk (destData, "OCTA", requestedOctaveTranspose());
+    writeIntChunk (destData, "LOWN", requestedLowestNote());
     writeIntChunk (destData, "MIDI", toInt (tone));
-    writeIntChunk (destData, "DNRL", doNotRelease ? 1 : 0);
+    writeIntChunk (destData, "DNRL", requestedDoNotRelease() ? 1 : 0);
 }
 
 void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -93,17 +262,19 @@ void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBy
     int32_t value = 0;
 
     // A value outside the editor's range is treated as absent: it would make
-    // the octave search run away or the bass line leave the keyboard.
+    // the octave search run away or the bass line leave the keyboard. The
+    // values go through the host parameters, so a restored setting ends the
+    // old bass like any other change and the host shows it.
     if (reader.readInt ("OCTA", value) && value >= BassPitch::minOctaveTranspose
         && value <= BassPitch::maxOctaveTranspose)
-        octaveTranspose = value;
+        octaveParameter->setIndexNotifyingHost (value);
 
     if (reader.readInt ("LOWN", value) && value >= BassPitch::minLowestNote && value <= BassPitch::maxLowestNote)
-        lowestNote = value;
+        lowestNoteParameter->setIndexNotifyingHost (value - BassPitch::minLowestNote);
 
     reader.readInt ("MIDI", value); // the MIDI effect always plays MIDI
 
     if (reader.readInt ("DNRL", value))
-        doNotRelease = value != 0;
+        doNotReleaseParameter->setIndexNotifyingHost (value != 0 ? 1 : 0);
 }
 } // namespace MidiFx

@@ -3,6 +3,9 @@
 #include "engine/AudioProcessorWITHOUTMidiInFilter.h"
 #include "engine/BassLineEngine.h"
 #include "engine/ZawMidiInput.h"
+#include "midifx/SettingParameter.h"
+
+#include <atomic>
 
 /** The MIDI-effect form of the bass processor ("Fondline MIDI FX").
 
@@ -11,6 +14,12 @@
     channel 1) together with every other message unchanged; the played notes
     themselves do not come out. Audio passes through untouched. Its event
     clock is the host's sample clock.
+
+    Its three settings are host parameters ("octave", "lowest note", "do not
+    release"). A change from the host, the editor or a restored state goes
+    through the pending-change protocol, so the old bass ends under the old
+    settings. Whenever the host stops it (bypass, reset, releasing its
+    resources, the transport stopping) the sounding bass gets its note-off.
 
     It lives in its own namespace because the standalone's processor of the
     same name is linked beside it in the command-line tool.
@@ -30,8 +39,29 @@ public:
     void removeNote (int note, int time) override;
 
     //==============================================================================
+    // Settings changes from the editor or a restored state: through the host
+    // parameter, so the host hears of them, then through the pending-change
+    // protocol like a change from the host.
+
+    void changeOctaveTranspose (int itemIndex); ///< 0..4, shown "-1".."-5"
+    void changeLowestNote (int itemIndex);      ///< 0..18, lowest note = index + 35
+    void changeDoNotRelease (bool on);
+
+    /** The settings as they stand once the pending changes are applied. */
+    int requestedOctaveTranspose() const noexcept;
+    int requestedLowestNote() const noexcept;
+    bool requestedDoNotRelease() const noexcept;
+
+    SettingParameter& getOctaveParameter() noexcept { return *octaveParameter; }
+    SettingParameter& getLowestNoteParameter() noexcept { return *lowestNoteParameter; }
+    SettingParameter& getDoNotReleaseParameter() noexcept { return *doNotReleaseParameter; }
+
+    //==============================================================================
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using AudioProcessorWITHOUTMidiInFilter::processBlock;
+    using AudioProcessorWITHOUTMidiInFilter::processBlockBypassed;
+    void reset() override;
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -55,6 +85,25 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
 private:
+    void octaveChosen (int index);
+    void lowestNoteChosen (int index);
+    void doNotReleaseChosen (bool on);
+    void requestDoNotRelease (bool on);
+
+    void processMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages);
+    void endBassWhenTransportStops() noexcept;
+    static void change (SettingParameter& parameter, int index);
+
+    SettingParameter* octaveParameter;
+    SettingParameter* lowestNoteParameter;
+    SettingParameter* doNotReleaseParameter;
+
+    std::atomic<bool> pendingDoNotRelease { false };
+    std::atomic<bool> doNotReleaseChangePending { false };
+
+    bool bypassed = false;
+    bool transportPlaying = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineAudioProcessor)
 };
 } // namespace MidiFx
