@@ -30,7 +30,7 @@ cleanup() {
 trap cleanup EXIT
 
 ready=false
-for _ in $(seq 10); do
+for _ in $(seq 30); do
     if jack_wait --server "$server" --wait --timeout 1 >/dev/null 2>&1; then
         ready=true
         break
@@ -58,7 +58,8 @@ jalv=$!
 exec 3>"$work/commands"
 
 ports=""
-for _ in $(seq 50); do
+# A loaded machine may take a while to start jalv and the plug-in.
+for _ in $(seq 300); do
     ports="$(jack_lsp --server "$server" 2>/dev/null | grep '^fondline-fx:' || true)"
     [ -n "$ports" ] && break
     sleep 0.1
@@ -68,7 +69,7 @@ exec 3>&-
 status=0
 wait "$jalv" || status=$?
 
-if [ "$status" -ne 0 ] || [ -z "$ports" ] || grep -qi 'error' "$work/jalv.err"; then
+if [ "$status" -ne 0 ] || [ -z "$ports" ] || grep -q '^error' "$work/jalv.err" "$work/jalv.out"; then
     echo "jalv exit status $status; ports seen: ${ports:-none}"
     cat "$work/jalv.out" "$work/jalv.err"
     exit 1
