@@ -20,7 +20,9 @@ using Format = HostedMidiFx::Format;
 
 namespace
 {
-/** Plug-ins are created on the message thread: the test thread is it. */
+/** Plug-ins are created on the message thread: the test thread is it. The
+    plug-ins' JUCE connects to an X display, a private one (VirtualDisplay):
+    another program's server may stop while the tests run. */
 class JuceEnvironment : public ::testing::Environment
 {
 public:

@@ -53,7 +53,8 @@ fi
 # jalv reads commands from its input and exits when the input ends: keep it
 # open while the ports are listed.
 mkfifo "$work/commands"
-LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2" jalv -n fondline-fx "$uri" <"$work/commands" >"$work/jalv.out" 2>"$work/jalv.err" &
+# Headless: the plug-in finds no X display (JUCE would otherwise try :0).
+DISPLAY=:65000 LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2" jalv -n fondline-fx "$uri" <"$work/commands" >"$work/jalv.out" 2>"$work/jalv.err" &
 jalv=$!
 exec 3>"$work/commands"
 
