@@ -300,12 +300,14 @@ TEST_F (EndToEndTest, AKeyClickedOnScreenPlaysTheBassLineThroughJack)
     ASSERT_TRUE (recorder.connectFrom ("Fondline:out_1"))
         << "no JACK output from the application: " << run ({ "jack_lsp" });
 
+    // Held for 4 s, so that a loaded machine that takes a while to answer the
+    // click still leaves 0.8 s of steady note to measure.
     // C2 (note 48) is the 8th of the 36 white keys that fill the width from
     // C1, below the menu bar (24) and the editor (155).
     const auto main = geometry (window);
     const int x = main.x + main.width * 15 / 72, y = main.y + 24 + 155 + 65;
     run ({ "xdotool", "mousemove", juce::String (x), juce::String (y), "mousedown", "1" });
-    juce::Thread::sleep (1500);
+    juce::Thread::sleep (4000);
     run ({ "xdotool", "mouseup", "1" });
     juce::Thread::sleep (300);
 
