@@ -3,33 +3,13 @@
 
 #include "app/MidiInFilterComponent.h"
 
-#include "engine/AudioProcessorWITHMidiInFilter.h"
+#include "tests/support/FilteringProcessor.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-struct Filter : AudioProcessorWITHMidiInFilter
-{
-    Filter() : AudioProcessorWITHMidiInFilter (BusesProperties()) {}
-
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using Filter = FilteringProcessor;
 
 struct MidiInFilterComponentTest : ::testing::Test
 {
