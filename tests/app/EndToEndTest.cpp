@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -43,8 +44,9 @@ juce::String run (const juce::StringArray& command, int timeoutMs = 10000)
 
     JACK registers at most eight servers at a time, and a server that dies
     without stopping leaves its entry behind unless a server of the same name
-    takes it over. So the names come from a small fixed set, the first one no
-    running server uses, and the server is stopped with SIGTERM. */
+    takes it over. So the names come from a small fixed set, and the server is
+    stopped with SIGTERM. A test process holds its name's lock for the
+    server's life: tests running side by side never share a server. */
 class JackServer
 {
 public:
@@ -53,6 +55,9 @@ public:
         for (int slot = 1; slot <= 6 && ! running; ++slot)
         {
             name = "fondline-test-" + juce::String (slot);
+            slotLock = std::make_unique<juce::InterProcessLock> (name);
+            if (! slotLock->enter (0))
+                continue;
             pidFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".pid");
             startQuietly (process, { "sh", "-c",
                                      "echo $$ > " + pidFile.getFullPathName() + "; exec jackd -r -n " + name
@@ -93,6 +98,7 @@ public:
     juce::String name;
 
 private:
+    std::unique_ptr<juce::InterProcessLock> slotLock;
     juce::File pidFile;
     mutable juce::ChildProcess process;
 };
@@ -300,30 +306,65 @@ TEST_F (EndToEndTest, AKeyClickedOnScreenPlaysTheBassLineThroughJack)
     ASSERT_TRUE (recorder.connectFrom ("Fondline:out_1"))
         << "no JACK output from the application: " << run ({ "jack_lsp" });
 
-    // Held for 4 s, so that a loaded machine that takes a while to answer the
-    // click still leaves 0.8 s of steady note to measure.
     // C2 (note 48) is the 8th of the 36 white keys that fill the width from
-    // C1, below the menu bar (24) and the editor (155).
+    // C1, below the menu bar (24) and the editor (155). The key is held until
+    // 1.6 s of sound have been recorded; a press the application has not
+    // answered within three seconds (a loaded machine, a window still
+    // settling) is let go and made again, as a player would.
     const auto main = geometry (window);
     const int x = main.x + main.width * 15 / 72, y = main.y + 24 + 155 + 65;
-    run ({ "xdotool", "mousemove", juce::String (x), juce::String (y), "mousedown", "1" });
-    juce::Thread::sleep (4000);
-    run ({ "xdotool", "mouseup", "1" });
-    juce::Thread::sleep (300);
+    const auto enough = (size_t)(1.6 * recorder.rate());
+    bool heard = false;
+    for (int press = 0; press < 4 && ! heard; ++press)
+    {
+        run ({ "xdotool", "mousemove", juce::String (x), juce::String (y) });
+        juce::Thread::sleep (300);
+        run ({ "xdotool", "mousedown", "1" });
+
+        size_t onset = 0;
+        for (int waited = 0; waited < 100; waited += 1)
+        {
+            const auto sound = recorder.take();
+            if (onset == 0)
+            {
+                const auto first =
+                    std::find_if (sound.begin(), sound.end(), [] (float s) { return std::abs (s) > 0.01f; });
+                if (first != sound.end())
+                    onset = (size_t)(first - sound.begin()) + 1;
+                else if (waited >= 30)
+                    break;
+            }
+            if (onset != 0 && sound.size() > onset + enough)
+            {
+                heard = true;
+                break;
+            }
+            juce::Thread::sleep (100);
+        }
+        run ({ "xdotool", "mouseup", "1" });
+        juce::Thread::sleep (300);
+    }
 
     const auto sound = recorder.take();
     chooseExit();
     expectCleanExitWithEverySetting();
 
-    // The steady part of the note: from 0.3 s after it starts, 0.5 s long.
+    // The steady part of the note, from 0.3 s after it starts, in five
+    // stretches of 0.25 s: the median of their pitches stands even when a
+    // loaded machine made the server skip a period in one of them.
     const auto first = std::find_if (sound.begin(), sound.end(), [] (float s) { return std::abs (s) > 0.01f; });
     ASSERT_NE (first, sound.end()) << "silence";
+    const auto stretch = (size_t)(0.25 * recorder.rate());
     const auto start = (size_t)(first - sound.begin()) + (size_t)(0.3 * recorder.rate());
-    ASSERT_LT (start + (size_t)(0.5 * recorder.rate()), sound.size());
-    const std::vector<float> steady (sound.begin() + (long)start,
-                                     sound.begin() + (long)(start + (size_t)(0.5 * recorder.rate())));
+    ASSERT_LE (start + 5 * stretch, sound.size());
+    std::vector<double> pitches;
+    for (size_t i = 0; i < 5; ++i)
+        pitches.push_back (fundamental (
+            { sound.begin() + (long)(start + i * stretch), sound.begin() + (long)(start + (i + 1) * stretch) },
+            recorder.rate()));
+    std::nth_element (pitches.begin(), pitches.begin() + 2, pitches.end());
 
     // Octave "-1" and lowest note E0: the bass of C2 is C1, 65.4 Hz.
     const double expected = 440.0 * std::pow (2.0, (36 - 69) / 12.0);
-    EXPECT_NEAR (fundamental (steady, recorder.rate()), expected, expected * 0.03);
+    EXPECT_NEAR (pitches[2], expected, expected * 0.03);
 }

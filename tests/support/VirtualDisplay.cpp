@@ -93,11 +93,20 @@ public:
 
     ~PrivateServer()
     {
-        if (server > 0)
+        if (server <= 0)
+            return;
+
+        // A server that does not stop within two seconds is killed: the
+        // test's exit must never wait on it.
+        kill (server, SIGTERM);
+        for (int waited = 0; waited < 200; ++waited)
         {
-            kill (server, SIGTERM);
-            waitpid (server, nullptr, 0);
+            if (waitpid (server, nullptr, WNOHANG) == server)
+                return;
+            usleep (10000);
         }
+        kill (server, SIGKILL);
+        waitpid (server, nullptr, 0);
     }
 
     std::string display;
