@@ -1,6 +1,5 @@
 #include "FondlineAudioProcessor.h"
 
-#include "engine/BassPitch.h"
 #include "engine/readAndWriteDataChunk.h"
 
 #include <algorithm>
@@ -8,7 +7,6 @@
 FondlineAudioProcessor::FondlineAudioProcessor (bool, bool, const juce::String& patchName, Tone initialTone,
                                                 int initialOctaveTranspose, int initialLowestNote,
                                                 AllNoteRemoverExternal* remover, bool initialDoNotRelease)
-    : BassLineEngine (static_cast<ZawMidiInput&> (*this))
 {
     octaveTranspose = initialOctaveTranspose;
     lowestNote = initialLowestNote;
@@ -33,32 +31,6 @@ ExternalPluginWindowOwner* FondlineAudioProcessor::GetExternalPluginWindowOwner(
 }
 
 //==============================================================================
-void FondlineAudioProcessor::byPassMidiMessage (const uint8_t* data, int numBytes, int time)
-{
-    passThrough (data, numBytes, time);
-}
-
-void FondlineAudioProcessor::releaseSustainedNotes (int time)
-{
-    selectOnPedalRelease (time);
-}
-
-void FondlineAudioProcessor::insertNote (int note, int velocity, int time)
-{
-    insertNoteWithOctaveTranspose (note, velocity, time, octaveFor (note));
-}
-
-void FondlineAudioProcessor::insertNoteWithOctaveTranspose (int note, int velocity, int time, int octave)
-{
-    selectOnInsert (note, velocity, time, octave);
-}
-
-void FondlineAudioProcessor::removeNote (int note, int time)
-{
-    // Note times count internal samples, so the legato window does too.
-    selectOnRemove (note, time, getInternalRate());
-}
-
 void FondlineAudioProcessor::setParameterAndNotifyingHostIfItHasToBe (int index, float value)
 {
     // This processor shows the host no parameters; the synthesizer's own
@@ -104,11 +76,7 @@ void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         agePressedNotes (toInternalSamples (getHostRate(), buffer.getNumSamples()));
 
         if (blockTone == Tone::midiOutput)
-        {
-            for (const auto event : midiOutput)
-                if (event.samplePosition >= 0)
-                    midiMessages.addEvent (event.data, event.numBytes, event.samplePosition);
-        }
+            copyMidiOutputTo (midiMessages);
         else
             renderExternalInstrument (buffer);
     }
@@ -126,9 +94,7 @@ void FondlineAudioProcessor::processBassMidi (juce::MidiBuffer& midiMessages, Ev
 
     FilterByMidiChannelAndNoteLimits (midiMessages);
 
-    for (const auto event : midiMessages)
-        processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (
-            event.data, event.numBytes, clock.toEvent (event.samplePosition), event.samplePosition);
+    dispatchBlock (midiMessages, clock);
 
     midiMessages.clear();
     generateBassMidi (clock);
@@ -163,10 +129,7 @@ void FondlineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     writeDataChunkWithTextEdit (destData, "PGNM", programName);
     writeFloatChunk (destData, "VOLU", static_cast<float> (volume));
-    writeIntChunk (destData, "OCTA", octaveTranspose);
-    writeIntChunk (destData, "LOWN", lowestNote);
-    writeIntChunk (destData, "MIDI", toInt (tone));
-    writeIntChunk (destData, "DNRL", doNotRelease ? 1 : 0);
+    writeSettings (destData, currentSettings());
 }
 
 void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -181,19 +144,9 @@ void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (reader.readFloat ("VOLU", number))
         volume = number;
 
-    // A value the editor cannot show is treated as absent: it would make the
-    // octave search run away or the bass line leave the keyboard.
-    int32_t value = 0;
-    if (reader.readInt ("OCTA", value) && value >= BassPitch::minOctaveTranspose
-        && value <= BassPitch::maxOctaveTranspose)
-        octaveTranspose = value;
-
-    if (reader.readInt ("LOWN", value) && value >= BassPitch::minLowestNote && value <= BassPitch::maxLowestNote)
-        lowestNote = value;
-
-    if (reader.readInt ("MIDI", value))
-        tone = toneFromInt (value, tone);
-
-    if (reader.readInt ("DNRL", value))
-        doNotRelease = value != 0;
+    const auto restored = readSettings (reader, currentSettings());
+    octaveTranspose = restored.octaveTranspose;
+    lowestNote = restored.lowestNote;
+    tone = restored.tone;
+    doNotRelease = restored.doNotRelease;
 }

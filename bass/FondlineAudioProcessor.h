@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/BassLineEngine.h"
+#include "engine/BassLineNoteOperations.h"
 #include "engine/EventClock.h"
 
 #include "hosting/AudioProcessorWithExternalPlugin.h"
@@ -20,7 +20,7 @@
     instrument (ExternalPluginOwner), whose output, scaled by the volume,
     becomes the block's audio.
 */
-class FondlineAudioProcessor : public EquasynAudioProcessor, public BassLineEngine, public ExternalPluginOwner
+class FondlineAudioProcessor : public BassLineNoteOperations<EquasynAudioProcessor>, public ExternalPluginOwner
 {
 public:
     /** The two leading flags have no effect. With the built-in synthesizer
@@ -31,15 +31,6 @@ public:
     ~FondlineAudioProcessor() override;
 
     static constexpr const char* defaultPatchName = "Heavy Bass Guitar";
-
-    //==============================================================================
-    // Note operations, forwarded to the bass-line rule.
-
-    void byPassMidiMessage (const uint8_t* data, int numBytes, int time) override;
-    void releaseSustainedNotes (int time) override;
-    void insertNote (int note, int velocity, int time) override;
-    void insertNoteWithOctaveTranspose (int note, int velocity, int time, int octave) override;
-    void removeNote (int note, int time) override;
 
     /** The synthesizer sounds only in its own tone; in the other tones it still
         consumes nothing, and its records become MIDI instead. */
@@ -72,6 +63,10 @@ public:
     int getNumParameters() override { return 0; }
     bool hasEditor() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+
+protected:
+    /** Note times count internal samples, so the legato window does too. */
+    float eventClockRate() const noexcept override { return getInternalRate(); }
 
 private:
     void processBassMidi (juce::MidiBuffer& midiMessages, EventClock clock);

@@ -172,10 +172,24 @@ void BassLineEngine::generateBassMidi (EventClock clock)
     intake.voiceEvents.clear();
 }
 
+void BassLineEngine::dispatchBlock (const juce::MidiBuffer& midiMessages, EventClock clock)
+{
+    for (const auto event : midiMessages)
+        intake.processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (
+            event.data, event.numBytes, clock.toEvent (event.samplePosition), event.samplePosition);
+}
+
 void BassLineEngine::agePressedNotes (int blockLength) noexcept
 {
     for (auto& entry : pressedNotes)
         entry.pressTime -= blockLength;
+}
+
+void BassLineEngine::copyMidiOutputTo (juce::MidiBuffer& midiMessages) const
+{
+    for (const auto event : midiOutput)
+        if (event.samplePosition >= 0)
+            midiMessages.addEvent (event.data, event.numBytes, event.samplePosition);
 }
 
 void BassLineEngine::addPendingNoteOffBurst (juce::MidiBuffer& midiMessages)
@@ -190,6 +204,41 @@ void BassLineEngine::addPendingNoteOffBurst (juce::MidiBuffer& midiMessages)
 
     const uint8_t pedalUp[] = { 0xB0, 0x40, 0x00 };
     midiMessages.addEvent (pedalUp, 3, 0);
+}
+
+//==============================================================================
+BassLineEngine::Settings BassLineEngine::currentSettings() const noexcept
+{
+    return { octaveTranspose.load(), lowestNote.load(), tone.load(), doNotRelease.load() };
+}
+
+void BassLineEngine::writeSettings (juce::MemoryBlock& block, const Settings& settings)
+{
+    writeIntChunk (block, "OCTA", settings.octaveTranspose);
+    writeIntChunk (block, "LOWN", settings.lowestNote);
+    writeIntChunk (block, "MIDI", toInt (settings.tone));
+    writeIntChunk (block, "DNRL", settings.doNotRelease ? 1 : 0);
+}
+
+BassLineEngine::Settings BassLineEngine::readSettings (ChunkReader& reader, Settings settings)
+{
+    // A value outside the editor's range would make the octave search run
+    // away or the bass line leave the keyboard.
+    int32_t value = 0;
+    if (reader.readInt ("OCTA", value) && value >= BassPitch::minOctaveTranspose
+        && value <= BassPitch::maxOctaveTranspose)
+        settings.octaveTranspose = value;
+
+    if (reader.readInt ("LOWN", value) && value >= BassPitch::minLowestNote && value <= BassPitch::maxLowestNote)
+        settings.lowestNote = value;
+
+    if (reader.readInt ("MIDI", value))
+        settings.tone = toneFromInt (value, settings.tone);
+
+    if (reader.readInt ("DNRL", value))
+        settings.doNotRelease = value != 0;
+
+    return settings;
 }
 
 //==============================================================================

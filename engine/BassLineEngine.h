@@ -4,6 +4,7 @@
 #include "EventClock.h"
 #include "Tone.h"
 #include "ZawMidiInput.h"
+#include "readAndWriteDataChunk.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -13,8 +14,8 @@
 /** The bass-line rule and the bass MIDI generation, written once for both
     forms of FondlineAudioProcessor (the standalone's and the MIDI effect's).
 
-    A mix-in: the processor derives from ZawMidiInput and from this class, and
-    forwards its note operations here. Holds the pressed keys, the settings the
+    A mix-in: BassLineNoteOperations joins it to the processor's note intake
+    and forwards the note operations here. Holds the pressed keys, the settings the
     rule depends on, the MIDI the generator produces, and the pending-change
     protocol through which an editor changes the settings while audio runs.
 */
@@ -62,6 +63,11 @@ public:
     void passThrough (const uint8_t* data, int numBytes, int time);
 
     //==============================================================================
+    /** Dispatches every event of a block through the note intake, in order:
+        note times on the event clock, passed-on messages at their own
+        (device) positions. */
+    void dispatchBlock (const juce::MidiBuffer& midiMessages, EventClock clock = {});
+
     /** Turns the queued voice records into bass note-ons and note-offs on
         channel 1 in midiOutput, at the records' times converted to device
         positions; moves each record into the current voice and empties the
@@ -71,10 +77,38 @@ public:
     /** Subtracts the block length from every press time. */
     void agePressedNotes (int blockLength) noexcept;
 
+    /** The block's MIDI output: appends every event of midiOutput at a
+        position >= 0 to midiMessages, in order. */
+    void copyMidiOutputTo (juce::MidiBuffer& midiMessages) const;
+
     /** Adds the settings-change burst at sample 0: every note released, then
         the pedal up, all on channel 1; clears allNotesOffPending. Adds nothing
         when no burst is pending. */
     void addPendingNoteOffBurst (juce::MidiBuffer& midiMessages);
+
+    //==============================================================================
+    // The settings in a state block.
+
+    /** The four settings a state block ends with. */
+    struct Settings
+    {
+        int octaveTranspose;
+        int lowestNote;
+        Tone tone;
+        bool doNotRelease;
+    };
+
+    /** The settings as they stand now. */
+    Settings currentSettings() const noexcept;
+
+    /** Appends "OCTA", "LOWN", "MIDI" and "DNRL", the chunks both processors'
+        state blocks end with. */
+    static void writeSettings (juce::MemoryBlock& block, const Settings& settings);
+
+    /** Reads "OCTA", "LOWN", "MIDI" and "DNRL" in that order. An absent
+        chunk, or a value the editor cannot show, leaves that setting of
+        `settings` as it is. */
+    static Settings readSettings (ChunkReader& reader, Settings settings);
 
     //==============================================================================
     // The pending-change protocol (message thread).

@@ -26,8 +26,7 @@ SettingParameter* addSetting (juce::AudioProcessor& processor, std::unique_ptr<S
 FondlineAudioProcessor::FondlineAudioProcessor()
     : AudioProcessorWITHOUTMidiInFilter (BusesProperties()
                                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      BassLineEngine (static_cast<ZawMidiInput&> (*this))
+                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     octaveParameter = addSetting (*this, std::make_unique<SettingParameter> (
                                              "octave", "octave", juce::StringArray { "-1", "-2", "-3", "-4", "-5" },
@@ -126,32 +125,6 @@ void FondlineAudioProcessor::change (SettingParameter& parameter, int index)
 }
 
 //==============================================================================
-void FondlineAudioProcessor::byPassMidiMessage (const uint8_t* data, int numBytes, int time)
-{
-    passThrough (data, numBytes, time);
-}
-
-void FondlineAudioProcessor::releaseSustainedNotes (int time)
-{
-    selectOnPedalRelease (time);
-}
-
-void FondlineAudioProcessor::insertNote (int note, int velocity, int time)
-{
-    insertNoteWithOctaveTranspose (note, velocity, time, octaveFor (note));
-}
-
-void FondlineAudioProcessor::insertNoteWithOctaveTranspose (int note, int velocity, int time, int octave)
-{
-    selectOnInsert (note, velocity, time, octave);
-}
-
-void FondlineAudioProcessor::removeNote (int note, int time)
-{
-    selectOnRemove (note, time, static_cast<float> (getSampleRate()));
-}
-
-//==============================================================================
 void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     bypassed = false;
@@ -216,9 +189,7 @@ void FondlineAudioProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce
 
     FilterByMidiChannelAndNoteLimits (midiMessages);
 
-    for (const auto event : midiMessages)
-        processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (event.data, event.numBytes, event.samplePosition,
-                                                               event.samplePosition);
+    dispatchBlock (midiMessages);
 
     midiMessages.clear();
 
@@ -226,9 +197,7 @@ void FondlineAudioProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce
     agePressedNotes (blockLength);
 
     if (tone == Tone::midiOutput)
-        for (const auto event : midiOutput)
-            if (event.samplePosition >= 0)
-                midiMessages.addEvent (event.data, event.numBytes, event.samplePosition);
+        copyMidiOutputTo (midiMessages);
 
     applyPendingChanges();
     if (switchingDoNotRelease)
@@ -250,31 +219,23 @@ void FondlineAudioProcessor::releaseResources()
 void FondlineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // The settings as chosen, including a change still waiting for the end of a block.
-    writeIntChunk (destData, "OCTA", requestedOctaveTranspose());
-    writeIntChunk (destData, "LOWN", requestedLowestNote());
-    writeIntChunk (destData, "MIDI", toInt (tone));
-    writeIntChunk (destData, "DNRL", requestedDoNotRelease() ? 1 : 0);
+    writeSettings (destData, { requestedOctaveTranspose(), requestedLowestNote(), tone, requestedDoNotRelease() });
 }
 
 void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    ChunkReader reader (data, sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0);
-    int32_t value = 0;
+    ChunkReader reader (data, data != nullptr && sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0);
+    const auto requested =
+        Settings { requestedOctaveTranspose(), requestedLowestNote(), tone, requestedDoNotRelease() };
+    const auto restored = readSettings (reader, requested); // the MIDI effect always plays MIDI
 
-    // A value outside the editor's range is treated as absent: it would make
-    // the octave search run away or the bass line leave the keyboard. The
-    // values go through the host parameters, so a restored setting ends the
-    // old bass like any other change and the host shows it.
-    if (reader.readInt ("OCTA", value) && value >= BassPitch::minOctaveTranspose
-        && value <= BassPitch::maxOctaveTranspose)
-        octaveParameter->setIndexNotifyingHost (value);
-
-    if (reader.readInt ("LOWN", value) && value >= BassPitch::minLowestNote && value <= BassPitch::maxLowestNote)
-        lowestNoteParameter->setIndexNotifyingHost (value - BassPitch::minLowestNote);
-
-    reader.readInt ("MIDI", value); // the MIDI effect always plays MIDI
-
-    if (reader.readInt ("DNRL", value))
-        doNotReleaseParameter->setIndexNotifyingHost (value != 0 ? 1 : 0);
+    // Through the host parameters, so a restored setting ends the old bass
+    // like any other change and the host shows it.
+    if (restored.octaveTranspose != requested.octaveTranspose)
+        octaveParameter->setIndexNotifyingHost (restored.octaveTranspose);
+    if (restored.lowestNote != requested.lowestNote)
+        lowestNoteParameter->setIndexNotifyingHost (restored.lowestNote - BassPitch::minLowestNote);
+    if (restored.doNotRelease != requested.doNotRelease)
+        doNotReleaseParameter->setIndexNotifyingHost (restored.doNotRelease ? 1 : 0);
 }
 } // namespace MidiFx

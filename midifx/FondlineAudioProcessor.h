@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/AudioProcessorWITHOUTMidiInFilter.h"
-#include "engine/BassLineEngine.h"
+#include "engine/BassLineNoteOperations.h"
 #include "engine/ZawMidiInput.h"
 #include "midifx/SettingParameter.h"
 
@@ -26,17 +26,10 @@
 */
 namespace MidiFx
 {
-class FondlineAudioProcessor : public ZawMidiInput, public AudioProcessorWITHOUTMidiInFilter, public BassLineEngine
+class FondlineAudioProcessor : public BassLineNoteOperations<ZawMidiInput>, public AudioProcessorWITHOUTMidiInFilter
 {
 public:
     FondlineAudioProcessor();
-
-    //==============================================================================
-    void byPassMidiMessage (const uint8_t* data, int numBytes, int time) override;
-    void releaseSustainedNotes (int time) override;
-    void insertNote (int note, int velocity, int time) override;
-    void insertNoteWithOctaveTranspose (int note, int velocity, int time, int octave) override;
-    void removeNote (int note, int time) override;
 
     //==============================================================================
     // Settings changes from the editor or a restored state: through the host
@@ -83,6 +76,10 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
+
+protected:
+    /** Note times count the host's samples. */
+    float eventClockRate() const noexcept override { return static_cast<float> (getSampleRate()); }
 
 private:
     void octaveChosen (int index);
