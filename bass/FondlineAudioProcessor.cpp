@@ -59,29 +59,34 @@ void FondlineAudioProcessor::releaseResources()
 
 void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    addPendingNoteOffBurst (midiMessages);
+    const Tone toneOfBlock = tone;
 
-    const Tone blockTone = tone;
-
-    if (blockTone == Tone::builtInSynthesizer)
+    if (toneOfBlock == Tone::builtInSynthesizer)
     {
-        // The synthesizer dispatches the MIDI on its internal clock under its
-        // lock, plays the queued records and sets the internal block length.
+        // The synthesizer dispatches the MIDI on its internal clock under the
+        // same lock and plays the queued records; each stretch it renders
+        // ages the press times.
+        const juce::ScopedLock scopedLock (*this);
+        startBlock();
         EquasynAudioProcessor::processBlock (buffer, midiMessages);
-        agePressedNotes (internalBlockLength);
     }
     else
     {
         processBassMidi (midiMessages, getEventClock());
         agePressedNotes (toInternalSamples (getHostRate(), buffer.getNumSamples()));
 
-        if (blockTone == Tone::midiOutput)
+        if (toneOfBlock == Tone::midiOutput)
             copyMidiOutputTo (midiMessages);
         else
             renderExternalInstrument (buffer);
     }
 
-    applyPendingChanges();
+    finishBlock();
+}
+
+void FondlineAudioProcessor::internalSamplesRendered (int length)
+{
+    agePressedNotes (length);
 }
 
 void FondlineAudioProcessor::processBassMidi (juce::MidiBuffer& midiMessages, EventClock clock)
@@ -92,6 +97,7 @@ void FondlineAudioProcessor::processBassMidi (juce::MidiBuffer& midiMessages, Ev
     // sees half-processed notes.
     const juce::ScopedLock scopedLock (*this);
 
+    startBlock();
     FilterByMidiChannelAndNoteLimits (midiMessages);
 
     dispatchBlock (midiMessages, clock);

@@ -68,6 +68,10 @@ protected:
     /** Note times count internal samples, so the legato window does too. */
     float eventClockRate() const noexcept override { return getInternalRate(); }
 
+    /** The synthesizer rendered a stretch of the block: the next stretch's
+        note times count from its end. */
+    void internalSamplesRendered (int length) override;
+
 private:
     void processBassMidi (juce::MidiBuffer& midiMessages, EventClock clock);
     void renderExternalInstrument (juce::AudioBuffer<float>& buffer);

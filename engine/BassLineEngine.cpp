@@ -53,14 +53,13 @@ void BassLineEngine::selectOnRemove (int note, int time, float eventClockRate)
 {
     const bool released = intake.removeOneVoice (note, time, 0, nullptr);
 
-    if (doNotRelease)
+    // "Do not release" turns the release just queued into a hold; a bass
+    // that had ended before stays ended, and a settings change ends it.
+    if (released && doNotRelease && ! endingForSettingsChange)
     {
-        voiceState& reference = intake.referenceVoice();
-        if (reference.state == voiceState::Released || reference.state == voiceState::Idle)
-        {
-            reference.state = voiceState::Held;
-            reference.heldByDoNotRelease = 1;
-        }
+        voiceState& release = intake.voiceEvents.back();
+        release.state = voiceState::Held;
+        release.heldByDoNotRelease = 1;
     }
 
     // The list holds at most one entry per note.
@@ -192,18 +191,35 @@ void BassLineEngine::copyMidiOutputTo (juce::MidiBuffer& midiMessages) const
             midiMessages.addEvent (event.data, event.numBytes, event.samplePosition);
 }
 
-void BassLineEngine::addPendingNoteOffBurst (juce::MidiBuffer& midiMessages)
+void BassLineEngine::startBlock()
 {
     if (! allNotesOffPending.exchange (false))
         return;
 
-    // All Notes Off releases every note 0..127 exactly as 128 note-offs would,
-    // without letting the bass move from one released key to the next.
-    const uint8_t allNotesOff[] = { 0xB0, 0x7B, 0x00 };
-    midiMessages.addEvent (allNotesOff, 3, 0);
+    // The bits first: a value written after them belongs to a request whose
+    // bit is still pending, so nothing requested is ever lost.
+    blockChanges = pendingChanges.exchange (0);
+    blockOctaveTranspose = pendingOctaveTranspose;
+    blockLowestNote = pendingLowestNote;
+    blockTone = pendingTone;
 
+    // All Notes Off releases every note 0..127 exactly as 128 note-offs would,
+    // without letting the bass move from one released key to the next. The
+    // messages go straight to the note operations: the MIDI-in filter would
+    // drop them on any channel but 1.
+    const uint8_t allNotesOff[] = { 0xB0, 0x7B, 0x00 };
     const uint8_t pedalUp[] = { 0xB0, 0x40, 0x00 };
-    midiMessages.addEvent (pedalUp, 3, 0);
+
+    endingForSettingsChange = true;
+    intake.processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (allNotesOff, 3, 0, 0);
+    intake.processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (pedalUp, 3, 0, 0);
+    endingForSettingsChange = false;
+}
+
+void BassLineEngine::finishBlock() noexcept
+{
+    apply (blockChanges, blockOctaveTranspose, blockLowestNote, blockTone);
+    blockChanges = 0;
 }
 
 //==============================================================================
@@ -276,11 +292,15 @@ void BassLineEngine::requestChange (int bit)
 void BassLineEngine::applyPendingChanges() noexcept
 {
     const int bits = pendingChanges.exchange (0);
+    apply (bits, pendingOctaveTranspose, pendingLowestNote, pendingTone);
+}
 
+void BassLineEngine::apply (int bits, int octave, int lowest, Tone newTone) noexcept
+{
     if ((bits & octavePending) != 0)
-        octaveTranspose = pendingOctaveTranspose.load();
+        octaveTranspose = octave;
     if ((bits & lowestNotePending) != 0)
-        lowestNote = pendingLowestNote.load();
+        lowestNote = lowest;
     if ((bits & tonePending) != 0)
-        tone = pendingTone.load();
+        tone = newTone;
 }

@@ -81,10 +81,20 @@ public:
         position >= 0 to midiMessages, in order. */
     void copyMidiOutputTo (juce::MidiBuffer& midiMessages) const;
 
-    /** Adds the settings-change burst at sample 0: every note released, then
-        the pedal up, all on channel 1; clears allNotesOffPending. Adds nothing
-        when no burst is pending. */
-    void addPendingNoteOffBurst (juce::MidiBuffer& midiMessages);
+    //==============================================================================
+    // A block on the audio thread, under the processor's lock where it has one.
+
+    /** When a settings change is pending, ends every note at time 0 before
+        the block's own events: every key released and the pedal lifted,
+        through the note operations but past the MIDI-in filter, and a bass
+        kept by "do not release" ended too. Takes the changes requested so
+        far; clears allNotesOffPending. */
+    void startBlock();
+
+    /** Applies the changes whose notes startBlock ended in this block. A
+        change requested while the block ran waits for the next block, so
+        that its notes end under the settings they started with. */
+    void finishBlock() noexcept;
 
     //==============================================================================
     // The settings in a state block.
@@ -117,8 +127,8 @@ public:
     void requestLowestNote (int itemIndex);      ///< 0..18, lowest note = index + 35
     void requestTone (Tone newTone);
 
-    /** Applies the pending values; the audio thread calls it at the end of
-        every block, an editor while audio is not prepared. */
+    /** Applies every pending value at once; a request does it itself while
+        audio is not prepared. */
     void applyPendingChanges() noexcept;
 
     //==============================================================================
@@ -149,7 +159,17 @@ public:
 
 private:
     void requestChange (int bit);
+    void apply (int bits, int octave, int lowest, Tone newTone) noexcept;
     void addNoteOff (int pitch, int time);
+
+    // The changes startBlock took, applied by finishBlock (audio thread).
+    int blockChanges = 0;
+    int blockOctaveTranspose = 0;
+    int blockLowestNote = BassPitch::defaultLowestNote;
+    Tone blockTone = Tone::midiOutput;
+
+    /** True while startBlock ends every note. */
+    bool endingForSettingsChange = false;
 
     ZawMidiInput& intake;
 };

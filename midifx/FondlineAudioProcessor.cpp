@@ -180,10 +180,10 @@ void FondlineAudioProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce
     if (switchingDoNotRelease)
         doNotRelease = false;
 
-    addPendingNoteOffBurst (midiMessages);
-
     if (tone != Tone::builtInSynthesizer)
         midiOutput.clear();
+
+    startBlock();
 
     const int blockLength = buffer.getNumSamples();
 
@@ -199,7 +199,7 @@ void FondlineAudioProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce
     if (tone == Tone::midiOutput)
         copyMidiOutputTo (midiMessages);
 
-    applyPendingChanges();
+    finishBlock();
     if (switchingDoNotRelease)
         doNotRelease = pendingDoNotRelease.load();
 }

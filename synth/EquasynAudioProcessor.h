@@ -217,6 +217,11 @@ public:
         applied (the bass processor plays another tone). */
     virtual bool InternalAudioIsEnabled() { return true; }
 
+    /** Called after each stretch of host samples has been rendered (the
+        block, or one piece of a block longer than announced), with its length
+        in internal samples: the next stretch's note times count from its end. */
+    virtual void internalSamplesRendered (int /*length*/) {}
+
     /** Segment renderers: the time bases, envelopes and voice of [first, end). */
     virtual void processReplacingExecute (int slot, int first, int end);
     virtual void processReplacingExecuteMono (int first, int end);

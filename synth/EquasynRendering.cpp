@@ -222,6 +222,8 @@ void EquasynAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, j
     for (double* slider : buffers.sliders)
         if (slider[size - 1] != slider[0])
             std::fill (slider, slider + size, slider[size - 1]);
+
+    internalSamplesRendered (internalBlockLength);
 }
 
 void EquasynAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numSamples)

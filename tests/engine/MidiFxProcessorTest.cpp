@@ -108,3 +108,23 @@ TEST (MidiFxProcessor, AudioPassesThroughUntouched)
     EXPECT_EQ (fx.audio.getSample (0, 0), 0.25f);
     EXPECT_EQ (fx.audio.getSample (1, 1), 0.25f);
 }
+
+TEST (MidiFxProcessor, TheSettingsChangeBurstComesBeforeTheBlocksOwnEvents)
+{
+    // A key pressed at sample 0 of the burst block becomes the bass and stays.
+    MidiFxHarness fx;
+    fx.processor.requestOctaveTranspose (1);
+    EXPECT_EQ (fx.block ({ { 0, noteOn (60, 100) } }), (Lines { "on 48 100 @0" }));
+    ASSERT_EQ (fx.processor.pressedNotes.size(), 1u);
+    EXPECT_EQ (fx.block ({ { 9, noteOff (60) } }), (Lines { "off 48 @9" }));
+}
+
+TEST (MidiFxProcessor, ASettingsChangeEndsABassKeptByDoNotRelease)
+{
+    MidiFxHarness fx;
+    fx.processor.doNotRelease = true;
+    fx.block ({ { 0, noteOn (60, 100) }, { 5, noteOff (60) } });
+    fx.processor.requestLowestNote (18);
+    EXPECT_EQ (fx.block(), (Lines { "off 48 @0" }));
+    EXPECT_EQ (fx.processor.currentVoice.state, voiceState::Released);
+}
