@@ -149,9 +149,9 @@ void BassLineEngine::generateBassMidi (EventClock clock)
             {
                 const int pitch = BassPitch::midiBassNote (record.note, octaveTranspose, lowestNote);
 
-                // A re-struck bass of the same note at the same pitch gets a
-                // note-on without a note-off before it.
-                if (lastBassMidiNote != -1 && (lastBassNote != record.note || lastBassMidiNote != pitch))
+                // Every note-on gets its own note-off: a re-struck bass is
+                // ended before it sounds again.
+                if (lastBassMidiNote != -1)
                     addNoteOff (lastBassMidiNote, clock.toDevice (record.time));
 
                 const float scaled = std::nearbyint (static_cast<float> (record.velocity) * 127.0f);

@@ -1,11 +1,14 @@
-// Over many random performances the bass line never hangs a note: every
-// note-off ends the sounding bass note, at most one bass note sounds at a
-// time, and once every key and the pedal are up nothing sounds.
+// Over many random performances the bass line never hangs a note: per note
+// number, note-ons minus note-offs is always 0 or 1, at most one bass note
+// sounds at a time, and once every key and the pedal are up nothing sounds
+// (but a bass kept by "do not release", until a settings change ends it).
 
 #include "MidiFxHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <numeric>
 #include <random>
 #include <set>
 
@@ -76,7 +79,8 @@ struct Performance
     std::set<int> held;
 };
 
-/** Follows the output as a receiving synthesizer would. */
+/** Counts, per note number, the note-ons the output has not ended yet, as a
+    receiver that gives every note-on its own voice would. */
 struct Listener
 {
     void hear (const juce::MidiBuffer& out)
@@ -88,22 +92,24 @@ struct Listener
                 continue;
 
             ASSERT_EQ (m.getChannel(), 1);
+            const int note = m.getNoteNumber();
             if (m.isNoteOn())
             {
-                ASSERT_TRUE (sounding.empty() || sounding.count (m.getNoteNumber()) == 1)
-                    << "a second bass note started over " << *sounding.begin();
-                sounding.insert (m.getNoteNumber());
+                ASSERT_EQ (open[static_cast<size_t> (note)], 0) << "a second note-on of " << note;
+                ASSERT_EQ (sounding(), 0) << "a second bass note started with " << note;
+                ++open[static_cast<size_t> (note)];
             }
             else
             {
-                ASSERT_EQ (sounding.count (m.getNoteNumber()), 1u)
-                    << "note-off " << m.getNoteNumber() << " matches no sounding note";
-                sounding.erase (m.getNoteNumber());
+                ASSERT_EQ (open[static_cast<size_t> (note)], 1) << "note-off " << note << " matches no note-on";
+                --open[static_cast<size_t> (note)];
             }
         }
     }
 
-    std::set<int> sounding;
+    int sounding() const { return std::accumulate (open.begin(), open.end(), 0); }
+
+    std::array<int, 128> open {};
 };
 } // namespace
 
@@ -122,6 +128,8 @@ TEST (BassLineProperty, NoBassNoteIsLeftSoundingOnceEverythingIsUp)
                 fx.processor.requestOctaveTranspose (performance.pick (0, 4));
             if (performance.chance (3))
                 fx.processor.requestLowestNote (performance.pick (0, 18));
+            if (performance.chance (3))
+                fx.processor.doNotRelease = ! fx.processor.doNotRelease;
 
             fx.block (performance.nextBlock());
             listener.hear (fx.midi);
@@ -134,7 +142,15 @@ TEST (BassLineProperty, NoBassNoteIsLeftSoundingOnceEverythingIsUp)
         fx.block();
         listener.hear (fx.midi);
 
-        ASSERT_TRUE (listener.sounding.empty()) << "hanging bass note " << *listener.sounding.begin();
         ASSERT_TRUE (fx.processor.pressedNotes.empty());
+        const auto& voice = fx.processor.currentVoice;
+        const bool kept = voice.state == voiceState::Held && voice.heldByDoNotRelease != 0;
+        ASSERT_EQ (listener.sounding(), kept ? 1 : 0) << "a hanging bass note";
+
+        // A settings change ends even a bass kept by "do not release".
+        fx.processor.requestOctaveTranspose (fx.processor.octaveTranspose);
+        fx.block();
+        listener.hear (fx.midi);
+        ASSERT_EQ (listener.sounding(), 0) << "a hanging bass note";
     }
 }

@@ -54,12 +54,12 @@ TEST (BassNoteSelection, LowestKeyOfAChordWhateverTheOrder)
     EXPECT_EQ (fx.block ({ { 5, noteOff (48) }, { 6, noteOff (55) } }), (Lines { "off 36 @5" }));
 }
 
-TEST (BassNoteSelection, ReStrikingTheBassRetriggersWithoutNoteOffAndKeepsPressTime)
+TEST (BassNoteSelection, ReStrikingTheBassEndsItFirstAndKeepsPressTime)
 {
     MidiFxHarness fx;
     fx.block ({ { 100, noteOn (48, 60) } });
     fx.block ({ { 0, pedal (true) }, { 10, noteOff (48) } });
-    EXPECT_EQ (fx.block ({ { 20, noteOn (48, 110) } }), (Lines { "on 36 110 @20" }));
+    EXPECT_EQ (fx.block ({ { 20, noteOn (48, 110) } }), (Lines { "off 36 @20", "on 36 110 @20" }));
 
     ASSERT_EQ (fx.processor.pressedNotes.size(), 1u);
     const auto& entry = fx.processor.pressedNotes.front();
