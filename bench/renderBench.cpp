@@ -1,9 +1,15 @@
 // Playing cost of the factory bass patches (category 0) as a real-time
 // factor, seconds of audio per CPU second: 44100 Hz, 512-sample blocks, one
-// held note with a new legato note about every half second. Baseline in the
-// same run: "Heavy Bass Guitar" written out by hand as one plain loop (checked
-// against the synthesizer's samples before it is timed).
+// held note with a new legato note about every half second. Baselines in the
+// same run: "Heavy Bass Guitar" written out by hand as one plain loop, and
+// written in Faust and compiled to scalar and to vector code (when faust was
+// there at build time); each is checked against the synthesizer's samples
+// before it is timed.
 #include "PlayedSynth.h"
+
+#if FONDLINE_HAVE_FAUST
+#include "FaustVoice.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -209,6 +215,42 @@ private:
     double y1 = 0.0, y2 = 0.0, x1 = 0.0, x2 = 0.0; // filter history
 };
 
+#if FONDLINE_HAVE_FAUST
+/** "Heavy Bass Guitar" compiled by Faust, driven like the hand-written loop:
+    its controls set at each note, rendered at the internal rate and brought
+    to 44100 Hz by averaging sample pairs. The voice starts from silence when
+    it is created; every later note is legato. */
+class FaustHeavyBass
+{
+public:
+    using Note = HandWrittenHeavyBass::Note;
+
+    explicit FaustHeavyBass (std::unique_ptr<FaustVoice> compiled) : voice (std::move (compiled)) {}
+
+    void setPhase (double phase) { voice->setControl ("phase", phase); }
+
+    void start (Note note, bool)
+    {
+        voice->setControl ("freq", note.frequency);
+        voice->setControl ("vel", note.velocity);
+        voice->setControl ("note", static_cast<double> (++notes));
+    }
+
+    void render (float* out, int numSamples)
+    {
+        const juce::ScopedNoDenormals noDenormals; // as the synthesizer's block
+        voice->render (internal, 2 * numSamples);
+        for (int o = 0; o < numSamples; ++o)
+            out[o] = static_cast<float> ((internal[2 * o] + internal[2 * o + 1]) * 0.5);
+    }
+
+private:
+    std::unique_ptr<FaustVoice> voice;
+    long notes = 0;
+    double internal[2 * hostBlockLength];
+};
+#endif
+
 /** The notes of the sequence with the synthesizer's own frequencies. */
 std::vector<HandWrittenHeavyBass::Note> sequenceNotes (PlayedSynth& synth)
 {
@@ -221,12 +263,13 @@ std::vector<HandWrittenHeavyBass::Note> sequenceNotes (PlayedSynth& synth)
     return notes;
 }
 
-/** Plays the sequence for four seconds on "Heavy Bass Guitar" and on the
-    hand-written loop; an empty text when they agree. The synthesizer first
-    plays and releases a note, so that its pitch-bend smoothing has settled
-    (a freshly loaded patch glides up from 0 Hz over its first 400 samples)
-    and both start from a silent, idle voice. */
-std::string compareWithSynth()
+/** Plays the sequence for four seconds on "Heavy Bass Guitar" and on a
+    baseline voice (the hand-written loop or a Faust build); an empty text
+    when they agree. The synthesizer first plays and releases a note, so that
+    its pitch-bend smoothing has settled (a freshly loaded patch glides up
+    from 0 Hz over its first 400 samples) and both start from a silent, idle
+    voice. */
+template <typename Baseline> std::string compareWithSynth (Baseline& baseline)
 {
     PlayedSynth synth;
     synth.load (true, heavyBassGuitar);
@@ -243,8 +286,7 @@ std::string compareWithSynth()
         return "the warm-up note did not end";
 
     const auto notes = sequenceNotes (synth);
-    HandWrittenHeavyBass hand;
-    hand.setPhase (synth.lastPhase());
+    baseline.setPhase (synth.lastPhase());
     float expected[hostBlockLength];
     double worst = 0.0, peak = 0.0;
     for (long block = 0; block < 8 * blocksPerNote; ++block)
@@ -252,10 +294,10 @@ std::string compareWithSynth()
         if (const int key = keyStartingAt (block); key >= 0)
         {
             synth.noteOn (key);
-            hand.start (notes[static_cast<size_t> ((block / blocksPerNote) % numKeys)], block == 0);
+            baseline.start (notes[static_cast<size_t> ((block / blocksPerNote) % numKeys)], block == 0);
         }
         const float* played = synth.block();
-        hand.render (expected, hostBlockLength);
+        baseline.render (expected, hostBlockLength);
         for (int i = 0; i < hostBlockLength; ++i)
         {
             worst = std::max (worst, static_cast<double> (std::abs (played[i] - expected[i])));
@@ -263,7 +305,7 @@ std::string compareWithSynth()
         }
     }
     if (peak < 0.01 || worst > 1e-5 * peak)
-        return "the hand-written loop differs from the synthesizer by " + std::to_string (worst) + " (peak "
+        return "the baseline differs from the synthesizer by " + std::to_string (worst) + " (peak "
                + std::to_string (peak) + ")";
     return {};
 }
@@ -290,9 +332,10 @@ void synthPatch (benchmark::State& state, int index)
     setAudioCounters (state, block);
 }
 
-void handWrittenHeavyBassGuitar (benchmark::State& state)
+/** Times a baseline voice over the sequence, after checking it against the synthesizer. */
+template <typename Baseline, typename MakeBaseline>
+void timeBaseline (benchmark::State& state, const std::string& mismatch, MakeBaseline makeBaseline)
 {
-    static const std::string mismatch = compareWithSynth();
     if (! mismatch.empty())
     {
         state.SkipWithError (mismatch.c_str());
@@ -301,21 +344,49 @@ void handWrittenHeavyBassGuitar (benchmark::State& state)
 
     PlayedSynth synth; // for the note frequencies only
     const auto notes = sequenceNotes (synth);
-    HandWrittenHeavyBass hand;
+    Baseline baseline = makeBaseline();
     float out[hostBlockLength];
     long block = 0;
     for (auto _ : state)
     {
         if (keyStartingAt (block) >= 0)
-            hand.start (notes[static_cast<size_t> ((block / blocksPerNote) % numKeys)], block == 0);
-        hand.render (out, hostBlockLength);
+            baseline.start (notes[static_cast<size_t> ((block / blocksPerNote) % numKeys)], block == 0);
+        baseline.render (out, hostBlockLength);
         benchmark::DoNotOptimize (out);
         benchmark::ClobberMemory();
         ++block;
     }
     setAudioCounters (state, block);
 }
+
+void handWrittenHeavyBassGuitar (benchmark::State& state)
+{
+    static const std::string mismatch = []
+    {
+        HandWrittenHeavyBass hand;
+        return compareWithSynth (hand);
+    }();
+    timeBaseline<HandWrittenHeavyBass> (state, mismatch, [] { return HandWrittenHeavyBass(); });
+}
 BENCHMARK (handWrittenHeavyBassGuitar)->Unit (benchmark::kMicrosecond);
+
+#if FONDLINE_HAVE_FAUST
+template <std::unique_ptr<FaustVoice> (*create)()> void faustHeavyBassGuitar (benchmark::State& state)
+{
+    static const std::string mismatch = []
+    {
+        FaustHeavyBass faust (create());
+        return compareWithSynth (faust);
+    }();
+    timeBaseline<FaustHeavyBass> (state, mismatch, [] { return FaustHeavyBass (create()); });
+}
+BENCHMARK (faustHeavyBassGuitar<createFaustHeavyBassScalar>)
+    ->Name ("faustHeavyBassGuitar/scalar")
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (faustHeavyBassGuitar<createFaustHeavyBassVector>)
+    ->Name ("faustHeavyBassGuitar/vector")
+    ->Unit (benchmark::kMicrosecond);
+#endif
 
 /** One benchmark per factory bass patch, named after the patch. */
 const bool bassPatchesRegistered = []
