@@ -1,5 +1,7 @@
 #include "EnvelopeEvaluator.h"
 
+#include "VectorMath.h"
+
 #include <cmath>
 
 double EnvelopeEvaluator::envelopeAxis (double seconds) noexcept
@@ -19,8 +21,12 @@ void EnvelopeEvaluator::evaluateRelease (const CFuncDrawer& release, const doubl
         out[i] = release.func (releaseAxis (releaseTime[i])) * level;
 }
 
-void EnvelopeEvaluator::evaluateAttack (const CFuncDrawer& envelope, const double* timeBase, double* out, int first,
-                                        int end, int previous, bool& catchUp, double& level) noexcept
+namespace
+{
+/** evaluateAttack over an axis read by axisAt (i). */
+template <typename Axis>
+void attack (const CFuncDrawer& envelope, const double* timeBase, Axis axisAt, double* out, int first, int end,
+             int previous, bool& catchUp, double& level) noexcept
 {
     if (end <= first)
         return;
@@ -35,7 +41,7 @@ void EnvelopeEvaluator::evaluateAttack (const CFuncDrawer& envelope, const doubl
         // hold the previous output until the curve reaches it
         for (; i < end; ++i)
         {
-            const double v = envelope.func (envelopeAxis (timeBase[i]));
+            const double v = envelope.func (axisAt (i));
             if (hold <= v)
             {
                 catchUp = false;
@@ -48,9 +54,26 @@ void EnvelopeEvaluator::evaluateAttack (const CFuncDrawer& envelope, const doubl
     }
 
     for (; i < end; ++i)
-        out[i] = envelope.func (envelopeAxis (timeBase[i]));
+        out[i] = envelope.func (axisAt (i));
 
     level = out[end - 1];
+}
+} // namespace
+
+void EnvelopeEvaluator::evaluateAttack (const CFuncDrawer& envelope, const double* timeBase, double* out, int first,
+                                        int end, int previous, bool& catchUp, double& level) noexcept
+{
+    attack (
+        envelope, timeBase, [timeBase] (int i) { return envelopeAxis (timeBase[i]); }, out, first, end, previous,
+        catchUp, level);
+}
+
+void EnvelopeEvaluator::evaluateAttackOnAxis (const CFuncDrawer& envelope, const double* timeBase, const double* axis,
+                                              double* out, int first, int end, int previous, bool& catchUp,
+                                              double& level) noexcept
+{
+    attack (
+        envelope, timeBase, [axis] (int i) { return axis[i]; }, out, first, end, previous, catchUp, level);
 }
 
 void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, const double* releaseTime,
@@ -60,6 +83,7 @@ void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, cons
     if (slots.envelopes == nullptr || slots.outputs == nullptr || slots.levels == nullptr || end <= first)
         return;
 
+    bool voiceAxisReady = false, noteAxisReady = false;
     for (int n = numSlots; n >= 1; --n)
     {
         const auto s = static_cast<size_t> (n - 1);
@@ -82,6 +106,21 @@ void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, cons
         const double* timeBase = monophonicTimeBase (n, voiceTime, noteTime);
         if (timeBase == nullptr || slots.catchUp == nullptr)
             continue;
-        evaluateAttack (*envelope, timeBase, out, first, end, previous, slots.catchUp[s], slots.levels[s]);
+
+        double* axis = timeBase == noteTime ? slots.noteAxis : slots.voiceAxis;
+        if (axis == nullptr)
+        {
+            evaluateAttack (*envelope, timeBase, out, first, end, previous, slots.catchUp[s], slots.levels[s]);
+            continue;
+        }
+
+        // One logarithm per sample and time base, shared by its envelopes.
+        bool& axisReady = timeBase == noteTime ? noteAxisReady : voiceAxisReady;
+        if (! axisReady)
+        {
+            VectorMath::log1pScaled (timeBase, CFuncDrawer::envelopeTimeScale, axis, first, end);
+            axisReady = true;
+        }
+        evaluateAttackOnAxis (*envelope, timeBase, axis, out, first, end, previous, slots.catchUp[s], slots.levels[s]);
     }
 }

@@ -23,6 +23,11 @@ public:
         double* const* outputs = nullptr;              ///< envelope output buffers ENV1..ENV9
         double* levels = nullptr;                      ///< last value before the release
         bool* catchUp = nullptr;                       ///< catch-up flags
+        /** Room for the ENV axis of each time base over the segment, so that
+            envelopes on the same time base share one logarithm per sample;
+            null: each envelope takes its own. */
+        double* voiceAxis = nullptr;
+        double* noteAxis = nullptr;
     };
 
     /** ENV axis: ln(1 + 60 t). */
@@ -40,6 +45,11 @@ public:
         first v >= hold); level = out[end - 1] afterwards. */
     static void evaluateAttack (const CFuncDrawer& envelope, const double* timeBase, double* out, int first, int end,
                                 int previous, bool& catchUp, double& level) noexcept;
+
+    /** The same, with the ENV axis of timeBase already in axis over [first, end). */
+    static void evaluateAttackOnAxis (const CFuncDrawer& envelope, const double* timeBase, const double* axis,
+                                      double* out, int first, int end, int previous, bool& catchUp,
+                                      double& level) noexcept;
 
     /** Monophonic time base of slot n (1..9): the voice time t for odd n, the
         note time t0 for even n. */

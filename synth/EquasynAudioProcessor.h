@@ -111,7 +111,17 @@ public:
     int category = -1; ///< 0..9; -1 until a patch is loaded
     bool isFactoryPatch = true;
     juce::String helpText;
-    int filterType = 4; ///< 0..3 the voice filters, 4 no filter
+    /** The voice filter (chunk "FTYP"); filterType holds one of these, or
+        whatever other value a patch stored, which plays unfiltered. */
+    enum FilterType : int
+    {
+        twoPoleLowPass = 0,
+        fourPoleLowPass = 1,
+        bandPass = 2,
+        highPass = 3,
+        noFilter = 4
+    };
+    int filterType = noFilter;
     double portamento = 0.0;
     double volume = 1.0;
     // Kept with the patch; nothing in this product reads them.
@@ -160,7 +170,22 @@ public:
     /** Oscillator start phases, the per-note random values and noise. */
     RandomSource randomSource;
 
-    int polyMode = 0;           ///< 0 monophonic, 1 polyphonic, 2 monopolyphonic
+    /** The rendering's shortcuts: a smoothing node that passes a whole range
+        through unchanged copies it, and the envelopes of one time base share
+        one vectorised logarithm per sample. They give the plain evaluation's
+        samples within rounding; false renders without them, to check that. */
+    bool fastPaths = true;
+
+    /** How the voice records are applied (chunk "POLY"); polyMode holds one
+        of these, or another value a patch stored, which plays as
+        monoPolyphonicMode with t and t0 reading nothing. */
+    enum PolyMode : int
+    {
+        monophonicMode = 0,
+        polyphonicMode = 1,
+        monoPolyphonicMode = 2
+    };
+    int polyMode = monophonicMode;
     int renderSlotSelector = 0; ///< the current monophonic slot
     int queueSlotSelector = 0;  ///< the slot new records are queued for
     bool slotHandOver = false;  ///< a second slot would take over; there is one slot
@@ -231,9 +256,16 @@ public:
     void calculateModulesAndEvaluate (int slot, int first, int end);
 
     //==============================================================================
-    // Parameters: 0 "volume", 1 "portamento", 2..10 "X1".."X9"
+    // Parameters
 
-    static constexpr int numParameters = 11;
+    /** The parameter indices: "volume", "portamento", then the sliders "X1".."X9". */
+    enum ParameterIndex : int
+    {
+        volumeParameter = 0,
+        portamentoParameter = 1,
+        firstSliderParameter = 2,
+        numParameters = firstSliderParameter + numIndexed
+    };
     int getNumParameters() override { return numParameters; }
     const juce::String getParameterName (int index) override;
     float getParameter (int index) override;
@@ -313,8 +345,24 @@ private:
 
     // Rendering steps
     void fillNoteFrequencies() noexcept;
+    /** The host's tempo, time signature and position; 120 bpm in 4/4, not
+        playing, without a play head. */
+    struct Transport
+    {
+        double tempo = 120.0, ppqPosition = 0.0;
+        int numerator = 4, denominator = 4;
+        bool playing = false;
+    };
+    Transport readTransport() const;
     void renderHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** The block's messages into records and controller curves, then the
+        transport's reset messages when it started or stopped; empties midi. */
+    void takeBlockMidi (juce::MidiBuffer& midi, bool transportChanged);
     void takeMessage (const uint8_t* data, int numBytes, int hostTime);
+    /** An empty block: its records are applied all the same. */
+    void applyRecordsWithoutRendering();
+    /** The running time and the bar phase of the block. */
+    void runBlockClocks (const Transport& transport);
     void renderSegment (int slot, int first, int end);
     /** The sample before first: first - 1, or the previous block's last. */
     int sampleBefore (int first) const noexcept;
@@ -327,7 +375,12 @@ private:
                             int previous);
     void evaluateIndexedFields (int first, int end, int previous);
     void evaluateFilterCoefficients (int first, int end);
+    /** The voice filter, then the amplitude stage, into the voice output. */
     void filterAndShape (const double* wave, int first, int end);
+    /** The patch's filter over [first, end), chosen once for the segment. */
+    void runVoiceFilter (const double* wave, double* out, int first, int end);
+    /** The attack ramp or the release fade (which ends the voice), and the output gain. */
+    void shapeAmplitude (double* out, int first, int end);
     void writeOutput (juce::AudioBuffer<float>& buffer, int numSamples);
 
     ControllerCurve pitchBendCurve, modWheelCurve, keyPressureCurve;

@@ -103,7 +103,7 @@ void EquasynAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 void EquasynAudioProcessor::takeMessage (const uint8_t* data, int numBytes, int hostTime)
 {
-    const int time = toInternalSamples (hostRate, hostTime);
+    const int time = internalClock.toEvent (hostTime);
     processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (data, numBytes, time, hostTime);
 
     if (numBytes < 3)
@@ -124,39 +124,31 @@ void EquasynAudioProcessor::takeMessage (const uint8_t* data, int numBytes, int 
         keyPressureCurve.add (time, data2 * controllerScale);
 }
 
-void EquasynAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+EquasynAudioProcessor::Transport EquasynAudioProcessor::readTransport() const
 {
-    const int numSamples = buffer.getNumSamples();
-    const int size = buffers.getSize();
-
-    // Transport: tempo and time signature for the bar phase.
-    double tempo = 120.0, ppqPosition = 0.0;
-    int numerator = 4, denominator = 4;
-    bool playing = false;
+    Transport transport;
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
         {
             if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0)
-                tempo = *bpm;
+                transport.tempo = *bpm;
             if (const auto signature = position->getTimeSignature())
             {
-                numerator = signature->numerator >= 1 ? signature->numerator : 4;
-                denominator = signature->denominator >= 1 ? signature->denominator : 4;
+                transport.numerator = signature->numerator >= 1 ? signature->numerator : 4;
+                transport.denominator = signature->denominator >= 1 ? signature->denominator : 4;
             }
             if (const auto ppq = position->getPpqPosition())
-                ppqPosition = *ppq;
-            playing = position->getIsPlaying() && ppqPosition > 0.0;
+                transport.ppqPosition = *ppq;
+            transport.playing = position->getIsPlaying() && transport.ppqPosition > 0.0;
         }
+    return transport;
+}
 
-    FilterByMidiChannelAndNoteLimits (midi);
-
+void EquasynAudioProcessor::takeBlockMidi (juce::MidiBuffer& midi, bool transportChanged)
+{
     // Starting or stopping the transport resets the controllers and lifts
     // the pedal, after the block's own messages.
-    const bool transportChanged = playing != hostPlaying;
-    hostPlaying = playing;
     const int lastEventTime = midi.isEmpty() ? 0 : midi.getLastEventTime();
-
-    const juce::ScopedLock scopedLock (*this);
 
     for (const auto event : midi)
         takeMessage (event.data, event.numBytes, event.samplePosition);
@@ -169,34 +161,21 @@ void EquasynAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, j
             takeMessage (message, 3, lastEventTime);
     }
     midi.clear();
+}
 
-    if (numSamples <= 0)
-    {
-        // Nothing to render, but no record may be lost: a lost note-off
-        // would leave the voice sounding.
-        const bool monophonic = rendersMonophonic (0);
-        for (size_t k = 0; k < voiceEvents.size(); ++k)
-            applyRecord (k, monophonic);
-        voiceEvents.clear();
-        return;
-    }
+void EquasynAudioProcessor::applyRecordsWithoutRendering()
+{
+    // A lost note-off would leave the voice sounding.
+    const bool monophonic = rendersMonophonic (0);
+    for (size_t k = 0; k < voiceEvents.size(); ++k)
+        applyRecord (k, monophonic);
+    voiceEvents.clear();
+}
 
-    previousInternalBlockLength = internalBlockLength;
-    internalBlockLength = toInternalSamples (hostRate, numSamples);
-
-    if (ptbUsed)
-        pitchBendCurve.fill (buffers.pitchBend, size);
-    if (mdwUsed)
-        modWheelCurve.fill (buffers.modWheel, size);
-    if (aftUsed)
-        keyPressureCurve.fill (buffers.keyPressure, size);
-
-    const bool halfRate = hostRate >= 176000.0;
-    if (halfRate && halfRateCarryPhase == 0 && (numSamples % 2) != 0)
-        ++internalBlockLength;
-
+void EquasynAudioProcessor::runBlockClocks (const Transport& transport)
+{
     const int length = internalBlockLength;
-    const int previous = std::clamp (previousInternalBlockLength - 1, 0, size - 1);
+    const int previous = std::clamp (previousInternalBlockLength - 1, 0, buffers.getSize() - 1);
     const double dt = samplePeriod;
 
     double* runningTime = buffers.runningTime;
@@ -205,14 +184,49 @@ void EquasynAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, j
         runningTime[i] = runningTime[i - 1] + dt;
 
     // The bar phase: one cycle per bar, locked to the host's position while it plays.
-    const double step = tempo * denominator * dt / (numerator * 240.0);
+    const double step = transport.tempo * transport.denominator * dt / (transport.numerator * 240.0);
     double* barPhase = buffers.barPhase;
-    barPhase[0] = wrapBarPhase (playing ? ppqPosition * denominator / (numerator * 4.0) : barPhase[previous] + step);
+    barPhase[0] =
+        wrapBarPhase (transport.playing ? transport.ppqPosition * transport.denominator / (transport.numerator * 4.0)
+                                        : barPhase[previous] + step);
     for (int i = 1; i < length; ++i)
         barPhase[i] = wrapBarPhase (barPhase[i - 1] + step);
+}
 
+void EquasynAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int size = buffers.getSize();
+
+    const Transport transport = readTransport();
+    FilterByMidiChannelAndNoteLimits (midi);
+    const bool transportChanged = transport.playing != hostPlaying;
+    hostPlaying = transport.playing;
+
+    const juce::ScopedLock scopedLock (*this);
+
+    takeBlockMidi (midi, transportChanged);
+    if (numSamples <= 0)
+    {
+        applyRecordsWithoutRendering();
+        return;
+    }
+
+    previousInternalBlockLength = internalBlockLength;
+    internalBlockLength = internalClock.toEvent (numSamples);
+    // At half rate an odd block renders one sample more, carried into the next block.
+    if (internalClock.octaves < 0 && halfRateCarryPhase == 0 && (numSamples % 2) != 0)
+        ++internalBlockLength;
+
+    if (ptbUsed)
+        pitchBendCurve.fill (buffers.pitchBend, size);
+    if (mdwUsed)
+        modWheelCurve.fill (buffers.modWheel, size);
+    if (aftUsed)
+        keyPressureCurve.fill (buffers.keyPressure, size);
+
+    runBlockClocks (transport);
     processReplacing (renderSlotSelector);
-
     writeOutput (buffer, numSamples);
 
     for (auto* curve : { &pitchBendCurve, &modWheelCurve, &keyPressureCurve })
@@ -248,12 +262,12 @@ void EquasynAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int n
         if (overLevel)
             outputOverLevel.store (true, std::memory_order_relaxed);
 
-        if (hostRate < 88000.0)
+        if (internalClock.octaves > 0)
         {
             for (int i = 0; i < numSamples; ++i)
                 out[i] = static_cast<float> ((mix[2 * i] + mix[2 * i + 1]) * 0.5);
         }
-        else if (hostRate < 176000.0)
+        else if (internalClock.octaves == 0)
         {
             for (int i = 0; i < numSamples; ++i)
                 out[i] = static_cast<float> (mix[i]);
@@ -393,6 +407,8 @@ void EquasynAudioProcessor::evaluateEnvelopes (bool released, const double* voic
     slots.outputs = buffers.envelopes;
     slots.levels = envelopeLevels;
     slots.catchUp = envelopeCatchUp;
+    slots.voiceAxis = fastPaths ? buffers.envelopeAxisVoice : nullptr;
+    slots.noteAxis = fastPaths ? buffers.envelopeAxisNote : nullptr;
     EnvelopeEvaluator::evaluateSegment (slots, released, buffers.releaseTime, voiceTime, noteTime, first, end,
                                         previous);
 }
@@ -400,23 +416,23 @@ void EquasynAudioProcessor::evaluateEnvelopes (bool released, const double* voic
 //==============================================================================
 const juce::String EquasynAudioProcessor::getParameterName (int index)
 {
-    if (index == 0)
+    if (index == volumeParameter)
         return "volume";
-    if (index == 1)
+    if (index == portamentoParameter)
         return "portamento";
-    if (index >= 2 && index < numParameters)
-        return "X" + juce::String (index - 1);
+    if (index >= firstSliderParameter && index < numParameters)
+        return "X" + juce::String (index - firstSliderParameter + 1);
     return {};
 }
 
 float EquasynAudioProcessor::getParameter (int index)
 {
-    if (index == 0)
+    if (index == volumeParameter)
         return static_cast<float> (volume);
-    if (index == 1)
+    if (index == portamentoParameter)
         return static_cast<float> (portamento);
-    if (index >= 2 && index < numParameters)
-        return static_cast<float> (sliderValues[index - 2]);
+    if (index >= firstSliderParameter && index < numParameters)
+        return static_cast<float> (sliderValues[index - firstSliderParameter]);
     return 0.0f;
 }
 
@@ -427,17 +443,17 @@ const juce::String EquasynAudioProcessor::getParameterText (int index)
 
 void EquasynAudioProcessor::setParameter (int index, float value)
 {
-    if (index == 0)
+    if (index == volumeParameter)
         volume = value;
-    else if (index == 1)
+    else if (index == portamentoParameter)
         portamento = value;
-    else if (index >= 2 && index < numParameters)
+    else if (index >= firstSliderParameter && index < numParameters)
     {
-        double& slider = sliderValues[index - 2];
+        double& slider = sliderValues[index - firstSliderParameter];
         if (slider == static_cast<double> (value))
             return;
         slider = value;
-        if (double* buffer = buffers.sliders[index - 2])
+        if (double* buffer = buffers.sliders[index - firstSliderParameter])
             std::fill (buffer, buffer + buffers.getSize(), slider);
     }
 }

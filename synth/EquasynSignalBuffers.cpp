@@ -6,8 +6,8 @@ namespace
 {
 // voice output, mix, frequency, key position, velocity, three controllers,
 // running time, bar phase, three time bases, release time, 3 x 9 indexed,
-// three filter coefficients and the zeros
-constexpr int numBuffers = 14 + 3 * EquasynSignalBuffers::numIndexed + 3 + 1;
+// three filter coefficients, two envelope axes and the zeros
+constexpr int numBuffers = 14 + 3 * EquasynSignalBuffers::numIndexed + 3 + 2 + 1;
 } // namespace
 
 void EquasynSignalBuffers::allocate (int blockSize, const double (&sliderValues)[numIndexed], RandomSource& random)
@@ -70,5 +70,7 @@ void EquasynSignalBuffers::pointAll()
     filterOmegaSquared = take();
     filterDamping = take();
     filterDampingCapped = take();
+    envelopeAxisVoice = take();
+    envelopeAxisNote = take();
     zeros = take();
 }

@@ -47,6 +47,9 @@ public:
     double* filterOmegaSquared = nullptr;
     double* filterDamping = nullptr;
     double* filterDampingCapped = nullptr;
+    /** Scratch of the envelopes: the logarithmic axis of each time base. */
+    double* envelopeAxisVoice = nullptr;
+    double* envelopeAxisNote = nullptr;
     /** Stays zero: what a Yn reads while expression n has no compiled formula. */
     const double* zeros = nullptr;
 

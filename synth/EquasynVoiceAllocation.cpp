@@ -54,9 +54,9 @@ void EquasynAudioProcessor::setVoiceState (voiceState& record, int note, int vel
 //==============================================================================
 bool EquasynAudioProcessor::rendersMonophonic (int slot) const noexcept
 {
-    if (polyMode == 0)
+    if (polyMode == monophonicMode)
         return true;
-    if (polyMode == 1)
+    if (polyMode == polyphonicMode)
         return false;
     return renderSlotSelector == slot && ! slotHandOver;
 }
@@ -128,7 +128,7 @@ void EquasynAudioProcessor::applyRecord (size_t index, bool monophonic)
         if (record.state == voiceState::On)
         {
             attackRestart = true;
-            if (polyMode == 2)
+            if (polyMode == monoPolyphonicMode)
             {
                 constexpr int allButFirst[] = { 1, 2, 3, 4, 5, 6, 7, 8 };
                 drawRandomValues (randomSource, record, allButFirst);

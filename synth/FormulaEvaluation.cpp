@@ -6,6 +6,15 @@
 #include <cmath>
 #include <cstdlib>
 
+// The element-wise node loops are compiled twice, for AVX2 (four doubles at
+// a time) and for generic x86-64; the processor's features choose one when
+// the program loads. Both give the same values.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+#define FONDLINE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define FONDLINE_VECTOR_CLONES
+#endif
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
@@ -66,11 +75,11 @@ const double* timeBuffer (const EquasynAudioProcessor& p, int slot, bool noteTim
     const double* mono = noteTime ? b.noteTimeMono : b.voiceTimeMono;
     switch (p.polyMode)
     {
-        case 0:
+        case EquasynAudioProcessor::monophonicMode:
             return mono;
-        case 1:
+        case EquasynAudioProcessor::polyphonicMode:
             return b.noteTimePoly;
-        case 2:
+        case EquasynAudioProcessor::monoPolyphonicMode:
             return (p.slotHandOver || slot != p.renderSlotSelector) ? b.noteTimePoly : mono;
         default:
             return nullptr;
@@ -79,22 +88,26 @@ const double* timeBuffer (const EquasynAudioProcessor& p, int slot, bool noteTim
 } // namespace
 
 //==============================================================================
-void plusFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void plusFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first,
+                                          int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l + r; });
 }
 
-void minusFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void minusFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first,
+                                           int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l - r; });
 }
 
-void timesFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void timesFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first,
+                                           int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l * r; });
 }
 
-void divideFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void divideFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first,
+                                            int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l / r; });
 }
@@ -104,12 +117,12 @@ void powFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, in
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return std::pow (l, r); });
 }
 
-void minAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void minAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return r < l ? r : l; });
 }
 
-void maxAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void maxAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l < r ? r : l; });
 }
@@ -158,17 +171,17 @@ void timesFuncHFAnal (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, 
 }
 
 //==============================================================================
-void decAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void decAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return a - std::trunc (a); });
 }
 
-void intAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void intAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return std::trunc (a); });
 }
 
-void signAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void signAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return a > 0.0 ? 1.0 : 0.0; });
 }
@@ -219,6 +232,16 @@ void AAnal (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, 
             out[i] = 0.0;
 }
 
+namespace
+{
+/** True when the slew limiter lets target through unchanged after previous. */
+inline bool followsFreely (double previous, double target) noexcept
+{
+    const double limit = 0.001 * (std::abs (previous) + std::abs (target) + 1.0);
+    return ! (target > previous + limit) && ! (target < previous - limit);
+}
+} // namespace
+
 void smooth_operator (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, int first, int end)
 {
     const dataAnal& node = nodes[nodeIndex];
@@ -233,11 +256,28 @@ void smooth_operator (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, 
     const int previousIndex = first > 0 ? first - 1 : p->previousInternalBlockLength - 1;
     double previous = out[juce::jlimit (0, p->getInternalBlockSize() - 1, previousIndex)];
 
-    copyRange (nodes[node.leftIndex].values, out, first, end);
+    // A child without values leaves the range as it was, limited in place.
+    const double* in = nodes[node.leftIndex].values != nullptr ? nodes[node.leftIndex].values : out;
+
+    // Where the input moves slowly enough the output is the input itself:
+    // when every step from the previous value is within the limit the whole
+    // range is a copy, found without the sample-by-sample dependency.
+    if (p->fastPaths && followsFreely (previous, in[first]))
+    {
+        bool untouched = true;
+        for (int k = first + 1; k < end; ++k)
+            untouched &= followsFreely (in[k - 1], in[k]);
+        if (untouched)
+        {
+            if (in != out)
+                copyRange (in, out, first, end);
+            return;
+        }
+    }
 
     for (int i = first; i < end; ++i)
     {
-        const double target = out[i];
+        const double target = in[i];
         const double limit = 0.001 * (std::abs (previous) + std::abs (target) + 1.0);
         double value = target;
         if (target > previous + limit)

@@ -7,10 +7,11 @@
 #define FONDLINE_VECTOR_MATH_AVX 1
 
 // The library's four-lane entry points; its header declares them only when
-// the whole file is compiled for AVX, and here only two functions are. They
+// the whole file is compiled for AVX, and here only three functions are. They
 // are declared AVX functions too, so that clang accepts the vector arguments.
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_sind4_u10 (__m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_cosd4_u10 (__m256d);
+extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_log1pd4_u10 (__m256d);
 #endif
 
 namespace
@@ -52,6 +53,16 @@ __attribute__ ((target ("avx"))) int avxCosTurns (const double* in, double* out,
         _mm256_storeu_pd (out + i, Sleef_cosd4_u10 (_mm256_mul_pd (_mm256_loadu_pd (in + i), scale)));
     return i;
 }
+
+__attribute__ ((target ("avx"))) int avxLog1pScaled (const double* in, double scale, double* out, int first,
+                                                     int end) noexcept
+{
+    const __m256d factor = _mm256_set1_pd (scale);
+    int i = first;
+    for (; i + 4 <= end; i += 4)
+        _mm256_storeu_pd (out + i, Sleef_log1pd4_u10 (_mm256_mul_pd (_mm256_loadu_pd (in + i), factor)));
+    return i;
+}
 #endif
 } // namespace
 
@@ -73,5 +84,15 @@ void cosTurns (const double* in, double* out, int first, int end) noexcept
         first = avxCosTurns (in, out, first, end);
 #endif
     scalarTurns (in, out, first, end, [] (double x) { return std::cos (x); });
+}
+
+void log1pScaled (const double* in, double scale, double* out, int first, int end) noexcept
+{
+#if FONDLINE_VECTOR_MATH_AVX
+    if (hasAvx)
+        first = avxLog1pScaled (in, scale, out, first, end);
+#endif
+    for (int i = first; i < end; ++i)
+        out[i] = std::log1p (scale * in[i]);
 }
 } // namespace VectorMath

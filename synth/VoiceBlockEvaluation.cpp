@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -18,13 +19,20 @@ constexpr double dampingFloorEnergy = 0.01;            // ... while the filter c
 constexpr double releaseSeconds = 3.0;
 constexpr double outputGain = 0.05;
 
+/** floor (v) for v >= 0, by conversion where v is small enough to convert
+    (the same value, without the library call a generic x86-64 build makes). */
+inline double floorOfPositive (double v) noexcept
+{
+    return v < 4503599627370496.0 ? static_cast<double> (static_cast<int64_t> (v)) : std::floor (v);
+}
+
 /** An oscillator phase wrapped into 0..1 (exactly 1 stays 1). */
 inline double wrapPhase (double v) noexcept
 {
     if (v < 0.0)
-        v = 1.0 - (-v - std::floor (-v));
+        v = 1.0 - (-v - floorOfPositive (-v));
     if (v > 1.0)
-        v -= std::floor (v);
+        v -= floorOfPositive (v);
     return v;
 }
 
@@ -78,7 +86,7 @@ void EquasynAudioProcessor::calculateModulesAndEvaluate (int, int first, int end
     }
 
     // 4. The filter coefficients.
-    if (filterType != 4)
+    if (filterType != noFilter)
         evaluateFilterCoefficients (first, end);
 
     // 5. Filter, amplitude and output gain.
@@ -142,102 +150,184 @@ void EquasynAudioProcessor::evaluateFilterCoefficients (int first, int end)
     }
 }
 
-void EquasynAudioProcessor::filterAndShape (const double* wave, int first, int end)
+namespace
 {
-    auto& b = buffers;
-    const float rate = internalRate;
-    const double rate64 = static_cast<double> (rate);
-    const double rateSquared = static_cast<double> (rate * rate);
+/** What a filter loop reads: the wave, the coefficient buffers and the rate. */
+struct FilterInput
+{
+    const double* wave;
+    const double* omegaSquared;
+    const double* damping;
+    const double* dampingCapped;
+    double rate;        ///< the internal rate
+    double rateSquared; ///< its square, taken in single precision
+};
 
-    double* ringB = filterHistory;
-    double* ringA = filterHistory + 3;
-    double* ringIn = filterHistory + 6;
-    int p = filterRingPosition;
+/** The three rings of the voice filter, three values each, and the ring
+    position they share. */
+struct FilterRings
+{
+    double* outputB;
+    double* outputA;
+    double* input;
+    int& position;
+};
 
-    voiceState& voice = currentVoice;
-    double* out = b.voiceOutput;
+/** One voice filter over [first, end) into out: the discretisations of
+    y'' = w^2 (x - y) - c y' (the low-passes), driven by the input's
+    derivative (the band-pass) or by its second derivative (the high-pass).
+    Type is chosen once per segment, so the sample loop does not branch on it. */
+template <int Type> void runFilter (const FilterInput& in, FilterRings rings, double* out, int first, int end) noexcept
+{
+    if (first >= end)
+        return;
+
+    // The rings' last two values, kept in registers through the loop and
+    // written back where the ring position leaves them.
+    int p = rings.position;
+    const int previousSlot = (p + 2) % 3, beforeSlot = (p + 1) % 3;
+    double y1 = rings.outputB[previousSlot], y2 = rings.outputB[beforeSlot];
+    double yA1 = rings.outputA[previousSlot], yA2 = rings.outputA[beforeSlot];
+    double x1 = rings.input[previousSlot], x2 = rings.input[beforeSlot];
 
     for (int i = first; i < end; ++i)
     {
-        const double x = wave[i];
-        const int p1 = (p + 2) % 3; // the previous sample
-        const int p2 = (p + 1) % 3; // the one before
+        const double x = in.wave[i];
+        [[maybe_unused]] const double a = in.omegaSquared[i] / in.rateSquared;
+        [[maybe_unused]] const double d = in.damping[i] / in.rate;
         double y = x;
 
-        if (filterType != 4)
+        if constexpr (Type == EquasynAudioProcessor::twoPoleLowPass)
         {
-            const double a = b.filterOmegaSquared[i] / rateSquared;
-            const double d = b.filterDamping[i] / rate64;
-            const double y1 = ringB[p1], y2 = ringB[p2];
-
-            switch (filterType)
-            {
-                case 0: // two-pole low-pass
-                {
-                    const double c = damping (d, a, y1, y2, true);
-                    y = a * x + (2.0 - a - c) * y1 + (c - 1.0) * y2;
-                    break;
-                }
-                case 1: // four-pole low-pass: two sections
-                {
-                    const double yA1 = ringA[p1], yA2 = ringA[p2];
-                    const double c1 = damping (b.filterDampingCapped[i] / rate64, a, yA1, yA2, true);
-                    const double u = a * x + (2.0 - a - c1) * yA1 + (c1 - 1.0) * yA2;
-                    ringA[p] = u;
-                    const double c2 = damping (d, a, y1, y2, true);
-                    y = a * u + (2.0 - a - c2) * y1 + (c2 - 1.0) * y2;
-                    break;
-                }
-                case 2: // band-pass, unit gain at the centre
-                {
-                    const double c = damping (d, a, y1, y2, false);
-                    const double x1 = ringIn[p1];
-                    ringIn[p] = x;
-                    y = (2.0 - a) * y1 - y2 + (y2 - y1 + x - x1) * c;
-                    break;
-                }
-                case 3: // high-pass
-                {
-                    const double c = damping (d, a, y1, y2, true);
-                    const double x1 = ringIn[p1], x2 = ringIn[p2];
-                    ringIn[p] = x;
-                    y = (x - y2) + x2 + 2.0 * (y1 - x1) - (a * y1 + (y1 - y2) * c);
-                    break;
-                }
-                default:
-                    break;
-            }
-            ringB[p] = y;
+            const double c = damping (d, a, y1, y2, true);
+            y = a * x + (2.0 - a - c) * y1 + (c - 1.0) * y2;
+        }
+        else if constexpr (Type == EquasynAudioProcessor::fourPoleLowPass)
+        {
+            const double c1 = damping (in.dampingCapped[i] / in.rate, a, yA1, yA2, true);
+            const double u = a * x + (2.0 - a - c1) * yA1 + (c1 - 1.0) * yA2;
+            yA2 = yA1;
+            yA1 = u;
+            const double c2 = damping (d, a, y1, y2, true);
+            y = a * u + (2.0 - a - c2) * y1 + (c2 - 1.0) * y2;
+        }
+        else if constexpr (Type == EquasynAudioProcessor::bandPass) // unit gain at the centre
+        {
+            const double c = damping (d, a, y1, y2, false);
+            y = (2.0 - a) * y1 - y2 + (y2 - y1 + x - x1) * c;
+        }
+        else if constexpr (Type == EquasynAudioProcessor::highPass)
+        {
+            const double c = damping (d, a, y1, y2, true);
+            y = (x - y2) + x2 + 2.0 * (y1 - x1) - (a * y1 + (y1 - y2) * c);
         }
 
-        // Attack ramp, release fade.
-        switch (voice.state)
-        {
-            case voiceState::On:
-            case voiceState::Held:
-                if (amplitude < 1.0)
-                {
-                    amplitude = std::min (amplitude + attackStep, 1.0);
-                    y *= amplitude;
-                }
-                break;
-            case voiceState::Released:
-                amplitude = std::max (releaseSeconds - b.releaseTime[i], 0.0) * 0.3333333333333333;
-                y *= amplitude;
-                if (amplitude <= 0.0)
-                {
-                    voice.state = voiceState::Idle;
-                    amplitude = 1.0;
-                }
-                break;
-            default:
-                y = 0.0;
-                break;
-        }
-
-        out[i] = y * outputGain;
-        p = (p + 1) % 3;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        out[i] = y;
     }
 
-    filterRingPosition = p;
+    p = (p + (end - first)) % 3;
+    rings.position = p;
+    const int lastSlot = (p + 2) % 3, oneBeforeSlot = (p + 1) % 3;
+    rings.outputB[lastSlot] = y1;
+    rings.outputB[oneBeforeSlot] = y2;
+    if constexpr (Type == EquasynAudioProcessor::fourPoleLowPass)
+    {
+        rings.outputA[lastSlot] = yA1;
+        rings.outputA[oneBeforeSlot] = yA2;
+    }
+    if constexpr (Type == EquasynAudioProcessor::bandPass || Type == EquasynAudioProcessor::highPass)
+    {
+        rings.input[lastSlot] = x1;
+        rings.input[oneBeforeSlot] = x2;
+    }
+}
+} // namespace
+
+void EquasynAudioProcessor::filterAndShape (const double* wave, int first, int end)
+{
+    double* out = buffers.voiceOutput;
+    runVoiceFilter (wave, out, first, end);
+    shapeAmplitude (out, first, end);
+}
+
+void EquasynAudioProcessor::runVoiceFilter (const double* wave, double* out, int first, int end)
+{
+    if (filterType == noFilter)
+    {
+        // The ring position moves on all the same.
+        std::copy (wave + first, wave + end, out + first);
+        filterRingPosition = (filterRingPosition + (end - first)) % 3;
+        return;
+    }
+
+    const float rate = internalRate;
+    const FilterInput in { wave,
+                           buffers.filterOmegaSquared,
+                           buffers.filterDamping,
+                           buffers.filterDampingCapped,
+                           static_cast<double> (rate),
+                           static_cast<double> (rate * rate) };
+    const FilterRings rings { filterHistory, filterHistory + 3, filterHistory + 6, filterRingPosition };
+
+    switch (filterType)
+    {
+        case twoPoleLowPass:
+            runFilter<twoPoleLowPass> (in, rings, out, first, end);
+            break;
+        case fourPoleLowPass:
+            runFilter<fourPoleLowPass> (in, rings, out, first, end);
+            break;
+        case bandPass:
+            runFilter<bandPass> (in, rings, out, first, end);
+            break;
+        case highPass:
+            runFilter<highPass> (in, rings, out, first, end);
+            break;
+        default: // a type no patch should store: unfiltered, its output kept in the ring
+            runFilter<noFilter> (in, rings, out, first, end);
+            break;
+    }
+}
+
+void EquasynAudioProcessor::shapeAmplitude (double* out, int first, int end)
+{
+    voiceState& voice = currentVoice;
+    int i = first;
+
+    if (voice.state == voiceState::On || voice.state == voiceState::Held)
+    {
+        // The attack ramp, then the output gain alone.
+        for (; i < end && amplitude < 1.0; ++i)
+        {
+            amplitude = std::min (amplitude + attackStep, 1.0);
+            out[i] = out[i] * amplitude * outputGain;
+        }
+        for (; i < end; ++i)
+            out[i] *= outputGain;
+        return;
+    }
+
+    if (voice.state == voiceState::Released)
+    {
+        // The release fade; silence once it has ended.
+        const double* releaseTime = buffers.releaseTime;
+        for (; i < end; ++i)
+        {
+            amplitude = std::max (releaseSeconds - releaseTime[i], 0.0) * 0.3333333333333333;
+            out[i] = out[i] * amplitude * outputGain;
+            if (amplitude <= 0.0)
+            {
+                voice.state = voiceState::Idle;
+                amplitude = 1.0;
+                ++i;
+                break;
+            }
+        }
+    }
+
+    std::fill (out + i, out + end, 0.0);
 }

@@ -1,6 +1,7 @@
 #include "ZAWAudioProcessor.h"
 
 #include <algorithm>
+#include <cmath>
 
 ZAWAudioProcessor::BusesProperties ZAWAudioProcessor::defaultBuses()
 {
@@ -18,25 +19,13 @@ float ZAWAudioProcessor::internalRateFor (double rate) noexcept
 {
     if (! (rate > 0.0) || ! std::isfinite (rate))
         return 88200.0f;
-    if (rate < 88000.0)
-        return static_cast<float> (2.0 * rate);
-    if (rate < 176000.0)
-        return static_cast<float> (rate);
-    return static_cast<float> (0.5 * rate);
-}
-
-int ZAWAudioProcessor::toInternalSamples (double rate, int hostSamples) noexcept
-{
-    if (rate < 88000.0)
-        return 2 * hostSamples;
-    if (rate < 176000.0)
-        return hostSamples;
-    return hostSamples / 2;
+    return static_cast<float> (std::ldexp (rate, EventClock::forSynthesizerAt (rate).octaves));
 }
 
 void ZAWAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     hostRate = sampleRate;
+    internalClock = EventClock::forSynthesizerAt (sampleRate);
     internalRate = internalRateFor (sampleRate);
     samplePeriod = 1.0 / static_cast<double> (internalRate);
     waveTableCeiling = static_cast<double> (internalRate) * WaveBandLadder::ceilingFactor;
@@ -45,7 +34,7 @@ void ZAWAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     bandLadder.rebuild (sampleRate, internalRate);
     buildWav();
 
-    nominalBlockSize = toInternalSamples (sampleRate, maximumExpectedSamplesPerBlock);
+    nominalBlockSize = internalClock.toEvent (maximumExpectedSamplesPerBlock);
 }
 
 FFTstream& ZAWAudioProcessor::getFFTstream()

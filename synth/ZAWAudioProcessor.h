@@ -4,6 +4,7 @@
 #include "WaveBandLadder.h"
 #include "WaveTableSet.h"
 #include "engine/AudioProcessorWITHMidiInFilter.h"
+#include "engine/EventClock.h"
 #include "funcDrawer.h"
 
 #include <cmath>
@@ -15,9 +16,9 @@
     and the wave-table lookup. EquasynAudioProcessor derives from it and
     implements the three wave-table operations.
 
-    Clock: the synthesizer runs at an internal rate R of at least 88 kHz:
-    twice the host rate below 88000 Hz, the host rate from 88000 up to
-    176000 Hz, half the host rate from 176000 Hz on.
+    Clock: the synthesizer runs at an internal rate R of at least 88 kHz,
+    by EventClock::forSynthesizerAt: twice the host rate below 88000 Hz, the
+    host rate from 88000 up to 176000 Hz, half the host rate from 176000 Hz on.
 */
 class ZAWAudioProcessor : public AudioProcessorWITHMidiInFilter
 {
@@ -95,11 +96,18 @@ public:
     }
 
     //==============================================================================
-    /** Clock rules, usable before prepareToPlay. */
+    /** The clock rule applied to a host rate, usable before prepareToPlay
+        (88200 for a rate that is not a positive number). */
     static float internalRateFor (double hostRate) noexcept;
     /** Host samples -> internal samples: 2n below 88000 Hz, n/2 (truncated)
         from 176000 Hz, else n. Used for the block length and event times. */
-    static int toInternalSamples (double hostRate, int hostSamples) noexcept;
+    static int toInternalSamples (double hostRate, int hostSamples) noexcept
+    {
+        return EventClock::forSynthesizerAt (hostRate).toEvent (hostSamples);
+    }
+
+    /** The internal clock against the host's, set by prepareToPlay. */
+    EventClock getEventClock() const noexcept { return internalClock; }
 
     double getHostRate() const noexcept { return hostRate; }
     float getInternalRate() const noexcept { return internalRate; }
@@ -110,7 +118,7 @@ public:
     /** The length of every per-sample buffer: B, and at half rate one sample
         more, since an odd host block there renders one sample past B and
         carries it into the next block. */
-    int getSignalBufferSize() const noexcept { return nominalBlockSize + (hostRate >= 176000.0 ? 1 : 0); }
+    int getSignalBufferSize() const noexcept { return nominalBlockSize + (internalClock.octaves < 0 ? 1 : 0); }
 
     const WaveBandLadder& getBandLadder() const noexcept { return bandLadder; }
     int getBandCount() const noexcept { return bandLadder.size(); }
@@ -121,6 +129,7 @@ public:
 protected:
     // Clock, set by prepareToPlay.
     double hostRate = 44100.0;
+    EventClock internalClock = EventClock::forSynthesizerAt (44100.0);
     float internalRate = 88200.0f;       ///< R
     double samplePeriod = 1.0 / 88200.0; ///< dt = 1 / R
     double waveTableCeiling = 88200.0 * WaveBandLadder::ceilingFactor;
