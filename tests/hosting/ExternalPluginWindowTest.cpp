@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P (
                        KeyCase { "AltEscape", KeyPress (KeyPress::escapeKey, ModifierKeys::altModifier, 0), false },
                        KeyCase { "Return", KeyPress (KeyPress::returnKey), false },
                        KeyCase { "LetterA", KeyPress ('a'), false }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (PluginWindow, CloseButtonClosesTheWindowAndSwitchesTheToggleOff)
 {

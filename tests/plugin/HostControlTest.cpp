@@ -4,6 +4,7 @@
 
 #include "tests/engine/MidiFxHarness.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -313,9 +314,17 @@ TEST (Stopping, BypassEndsTheBassAndLetsNothingThrough)
 }
 
 /** The host's audio thread changes parameters, bypasses, stops the transport:
-    none of it allocates. */
-TEST (Stopping, NothingOnTheAudioThreadAllocates)
+    none of it allocates or takes a lock. */
+TEST (Stopping, NothingOnTheAudioThreadAllocatesOrLocks)
 {
+    {
+        // The counter sees a lock taken through JUCE.
+        LockCounter locks;
+        juce::CriticalSection section;
+        const juce::ScopedLock hold (section);
+        ASSERT_EQ (locks.count(), 1u);
+    }
+
     MidiFxHarness fx;
     Transport transport;
     fx.processor.setPlayHead (&transport);
@@ -324,6 +333,7 @@ TEST (Stopping, NothingOnTheAudioThreadAllocates)
     auto round = [&] (int i, bool count)
     {
         AllocationCounter counter;
+        LockCounter locks;
         transport.playing = i % 3 != 0;
         parameters[i % 3]->setValue (static_cast<float> (i % 5) / 4.0f);
         fx.midi.clear();
@@ -337,6 +347,7 @@ TEST (Stopping, NothingOnTheAudioThreadAllocates)
         if (count)
         {
             EXPECT_EQ (counter.count(), 0u) << "round " << i;
+            EXPECT_EQ (locks.count(), 0u) << "round " << i;
         }
     };
 

@@ -415,3 +415,35 @@ TEST_P (PluginBundle, RandomParameterValuesAndKeysOnEveryChannel)
         all.insert (all.end(), output.begin(), output.end());
     EXPECT_EQ (soundingNotes (all), 0);
 }
+
+TEST_P (PluginBundle, TheEditorOpensInAHostWindowAndClosesWhileAudioRuns)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+    Blocks blocks (*instance, 44100.0, 256);
+
+    // Opened, shown, closed, and once more: a host opens the editor again and again.
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << "round " << round;
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
+        EXPECT_EQ (instance->getActiveEditor(), editor.get());
+
+        juce::DocumentWindow window ("host", juce::Colours::black, 0);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+        const auto held = blocks.run ({ { 0, juce::MidiMessage::noteOn (1, 48, (juce::uint8)100) } });
+        EXPECT_EQ (
+            std::count_if (held.begin(), held.end(), [] (const auto& e) { return e.second.rfind ("on ", 0) == 0; }), 1);
+        blocks.run ({ { 0, juce::MidiMessage::noteOff (1, 48) } });
+
+        window.clearContentComponent();
+        editor.reset();
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    }
+}
