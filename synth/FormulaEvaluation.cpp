@@ -3,6 +3,7 @@
 #include "EquasynAudioProcessor.h"
 #include "VectorMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -60,6 +61,18 @@ inline void unary (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int
         out[i] = operation (a[i]);
 }
 
+/** True when every value of the range equals the first (false for an empty range or a NaN). */
+inline bool isConstant (const double* values, int first, int end) noexcept
+{
+    if (first >= end)
+        return false;
+    const double value = values[first];
+    for (int i = first + 1; i < end; ++i)
+        if (values[i] != value)
+            return false;
+    return value == value;
+}
+
 inline void copyRange (const double* __restrict from, double* __restrict to, int first, int end)
 {
     if (from == nullptr)
@@ -114,7 +127,22 @@ FONDLINE_VECTOR_CLONES void divideFuncAnal (EquasynAudioProcessor* p, int n, dat
 
 void powFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
 {
-    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return std::pow (l, r); });
+    const dataAnal& node = nodes[n];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    const double* l = nodes[node.leftIndex].values;
+    const double* r = nodes[node.rightIndex].values;
+    double* out = node.ownedBlock.get();
+
+    // A power of values constant over the range (a pitch-bend factor while
+    // the wheel rests, note constants) is the same power throughout.
+    if (isConstant (l, first, end) && isConstant (r, first, end))
+        std::fill (out + first, out + end, std::pow (l[first], r[first]));
+    else if (p->fastPaths)
+        VectorMath::power (l, r, out, first, end);
+    else
+        for (int i = first; i < end; ++i)
+            out[i] = std::pow (l[i], r[i]);
 }
 
 FONDLINE_VECTOR_CLONES void minAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)

@@ -12,6 +12,7 @@
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_sind4_u10 (__m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_cosd4_u10 (__m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_log1pd4_u10 (__m256d);
+extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_powd4_u10 (__m256d, __m256d);
 #endif
 
 namespace
@@ -63,6 +64,15 @@ __attribute__ ((target ("avx"))) int avxLog1pScaled (const double* in, double sc
         _mm256_storeu_pd (out + i, Sleef_log1pd4_u10 (_mm256_mul_pd (_mm256_loadu_pd (in + i), factor)));
     return i;
 }
+
+__attribute__ ((target ("avx"))) int avxPower (const double* base, const double* exponent, double* out, int first,
+                                               int end) noexcept
+{
+    int i = first;
+    for (; i + 4 <= end; i += 4)
+        _mm256_storeu_pd (out + i, Sleef_powd4_u10 (_mm256_loadu_pd (base + i), _mm256_loadu_pd (exponent + i)));
+    return i;
+}
 #endif
 } // namespace
 
@@ -94,5 +104,15 @@ void log1pScaled (const double* in, double scale, double* out, int first, int en
 #endif
     for (int i = first; i < end; ++i)
         out[i] = std::log1p (scale * in[i]);
+}
+
+void power (const double* base, const double* exponent, double* out, int first, int end) noexcept
+{
+#if FONDLINE_VECTOR_MATH_AVX
+    if (hasAvx)
+        first = avxPower (base, exponent, out, first, end);
+#endif
+    for (int i = first; i < end; ++i)
+        out[i] = std::pow (base[i], exponent[i]);
 }
 } // namespace VectorMath

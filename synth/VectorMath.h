@@ -1,7 +1,7 @@
 #pragma once
 
 /** Sine and cosine of whole blocks of phases in turns (one cycle per unit),
-    the formula language's sin and cos, and the envelopes' logarithm. Four lanes at a time through the
+    the formula language's sin and cos, its power, and the envelopes' logarithm. Four lanes at a time through the
     vector maths library where the processor has AVX, the standard library
     elsewhere; either way within a unit in the last place of the exact value.
     Allocates nothing. */
@@ -12,4 +12,7 @@ void cosTurns (const double* in, double* out, int first, int end) noexcept;
 
 /** out[i] = ln (1 + scale x in[i]): the envelopes' logarithmic time axes. */
 void log1pScaled (const double* in, double scale, double* out, int first, int end) noexcept;
+
+/** out[i] = base[i] ^ exponent[i], as std::pow within a unit in the last place. */
+void power (const double* base, const double* exponent, double* out, int first, int end) noexcept;
 } // namespace VectorMath
