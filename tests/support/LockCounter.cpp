@@ -6,8 +6,8 @@
 // them under their first version only.
 extern "C" int realMutexLock (pthread_mutex_t* mutex);
 extern "C" int realMutexTrylock (pthread_mutex_t* mutex);
-__asm__ (".symver realMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
-__asm__ (".symver realMutexTrylock, __pthread_mutex_trylock@GLIBC_2.2.5");
+__asm__(".symver realMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+__asm__(".symver realMutexTrylock, __pthread_mutex_trylock@GLIBC_2.2.5");
 
 namespace
 {
