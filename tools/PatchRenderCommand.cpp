@@ -6,9 +6,9 @@
 #include "PatchSource.h"
 #include "ProgressBar.h"
 #include "WavOutput.h"
+#include "WholePatch.h"
 
 #include "bass/FondlineAudioProcessor.h"
-#include "synth/PatchText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -102,56 +102,6 @@ std::optional<PatchRenderRequest> parseRequest (const juce::StringArray& args, i
     return request;
 }
 
-/** What stopped the loader at byte offset of the patch. */
-juce::String describeChunkAt (const juce::MemoryBlock& bytes, size_t offset)
-{
-    const size_t remaining = bytes.getSize() - offset;
-    if (remaining < 8)
-        return juce::String (static_cast<juce::int64> (remaining)) + " bytes left, too few for a chunk";
-
-    const auto* chunk = static_cast<const char*> (bytes.getData()) + offset;
-    const char tag[5] = { chunk[0], chunk[1], chunk[2], chunk[3], 0 };
-    const auto kind = PatchText::kindOfTag (tag);
-    if (! kind)
-        return "unknown chunk";
-
-    if (*kind == PatchText::Kind::text || *kind == PatchText::Kind::points)
-    {
-        const auto count = static_cast<int32_t> (juce::ByteOrder::littleEndianInt (chunk + 4));
-        if (count < 0 || static_cast<size_t> (count) > remaining - 8)
-            return juce::String (tag) + " runs past the end";
-    }
-    return juce::String (tag) + " is out of order";
-}
-
-/** Loads the patch into the processor's synthesizer. A patch the loader does
-    not read to its end, or whose formulas do not all compile, is refused:
-    the loader keeps defaults for a damaged patch, which would play as
-    silence or as the wrong sound. */
-bool loadTone (FondlineAudioProcessor& processor, const juce::MemoryBlock& bytes, juce::String& reason)
-{
-    if (bytes.isEmpty())
-    {
-        reason = "the patch is empty";
-        return false;
-    }
-
-    const auto report =
-        processor.EquasynAudioProcessor::loadPatch (bytes.getData(), static_cast<int> (bytes.getSize()));
-    if (report.bytesRead < report.size)
-    {
-        reason = "byte " + juce::String (static_cast<juce::int64> (report.bytesRead)) + ": "
-                 + describeChunkAt (bytes, report.bytesRead);
-        return false;
-    }
-    if (report.failedTag.isNotEmpty())
-    {
-        reason = report.failedTag + " " + report.failedText.quoted() + ": " + report.message;
-        return false;
-    }
-    return true;
-}
-
 /** Plays the key into the WAV file block by block, with a progress bar. */
 bool playKey (FondlineAudioProcessor& processor, const PatchRenderRequest& request, WavOutput& wav)
 {
@@ -219,7 +169,7 @@ int runPatchRenderCommand (const juce::StringArray& args)
     // own reader, as the processor's load by name does.
     FondlineAudioProcessor processor (true, true, {}, Tone::midiOutput, request->options.octaveTranspose,
                                       request->options.lowestNote, nullptr, false);
-    if (! loadTone (processor, patchBytes, error))
+    if (! loadWholePatch (processor, patchBytes, error))
         return errors.work (request->patch + ": " + error);
     processor.tone = Tone::builtInSynthesizer;
 

@@ -9,6 +9,7 @@
 #include "OutputFile.h"
 #include "ProgressBar.h"
 #include "WavOutput.h"
+#include "WholePatch.h"
 
 #include "bass/FondlineAudioProcessor.h"
 #include "hosting/ExternalInstrumentLoader.h"
@@ -166,16 +167,13 @@ bool pluginFileIsWhole (const juce::String& identifier, juce::String& reason)
     patch. Null, with the exit status, when the tone does not exist. */
 std::unique_ptr<FondlineAudioProcessor> createProcessor (const RenderRequest& request, int& status)
 {
-    if (! request.external)
+    bool factory = true;
+    int index = 0;
+    if (! request.external && ! EquasynAudioProcessor::findPatch (request.toneName, factory, index))
     {
-        bool factory = false;
-        int index = 0;
-        if (! EquasynAudioProcessor::findPatch (request.toneName, factory, index))
-        {
-            status = errors.work ("--tone \"" + request.toneName + "\"",
-                                  "no patch of that name (see fondline-cli patch list)");
-            return nullptr;
-        }
+        status =
+            errors.work ("--tone \"" + request.toneName + "\"", "no patch of that name (see fondline-cli patch list)");
+        return nullptr;
     }
 
     // The synthesizer starts its oscillators at random phases: a fixed seed
@@ -188,6 +186,18 @@ std::unique_ptr<FondlineAudioProcessor> createProcessor (const RenderRequest& re
         request.external ? Tone::externalInstrument : Tone::builtInSynthesizer, options.octaveTranspose,
         options.lowestNote, nullptr, options.doNotRelease);
     processor->volume = request.volume;
+
+    // A user patch is a file that may be damaged: it must load whole, as
+    // patch render demands (the factory patches are checked by the tests).
+    if (! request.external && ! factory)
+    {
+        if (juce::String reason;
+            ! loadWholePatch (*processor, EquasynAudioProcessor::getPatchData (false, index), reason))
+        {
+            status = errors.work ("--tone \"" + request.toneName + "\"", reason);
+            return nullptr;
+        }
+    }
 
     if (request.external)
     {

@@ -223,6 +223,39 @@ TEST_F (Render, FailuresGiveOneLineTheirStatusAndNoOutputFile)
     }
 }
 
+TEST_F (Render, AUserPatchMustLoadWhole)
+{
+    // The runs' home holds two user patches: a whole one and the same with a
+    // chunk that runs past the end of the file.
+    const auto home = dir.getChildFile ("home");
+    const auto patches = home.getChildFile (".config/Equasyn");
+    ASSERT_TRUE (patches.createDirectory());
+    for (const auto& [index, name] : { std::pair<int, const char*> { 0, "Mine" }, { 1, "Broken" } })
+    {
+        const auto text = dir.getChildFile (juce::String (name) + ".txt");
+        text.replaceWithText ("PGNM \"" + juce::String (name) + "\"\nCATG 0\nWVFM \"sin(VCO1)\"\n");
+        const auto built = patches.getChildFile ("user" + juce::String (index) + ".eqs");
+        ASSERT_EQ (runCli ("patch build " + text.getFullPathName().quoted() + " -o " + built.getFullPathName().quoted())
+                       .status,
+                   0);
+        text.deleteFile();
+    }
+    juce::FileOutputStream (patches.getChildFile ("user1.eqs")).write ("WVFM\xff\xff\x00\x00", 8);
+
+    const juce::String previousHome = std::getenv ("HOME");
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto whole = runCli ("render " + demo + " -o " + path ("mine.wav") + " --tone Mine");
+    const auto broken = runCli ("render " + demo + " -o " + path ("broken.wav") + " --tone Broken");
+    setenv ("HOME", previousHome.toRawUTF8(), 1);
+
+    EXPECT_EQ (whole.status, 0) << whole.err;
+    EXPECT_TRUE (dir.getChildFile ("mine.wav").existsAsFile());
+    EXPECT_EQ (broken.status, 1);
+    EXPECT_TRUE (broken.err.startsWith ("fondline-cli render: --tone \"Broken\"")) << broken.err;
+    EXPECT_TRUE (broken.err.contains ("runs past the end")) << broken.err;
+    EXPECT_FALSE (dir.getChildFile ("broken.wav").exists());
+}
+
 TEST_F (Render, HelpListsEveryOptionWithItsDefault)
 {
     const auto help = runCli ("render --help");
