@@ -4,6 +4,8 @@
 #include "engine/readAndWriteDataChunk.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace PatchText
@@ -130,6 +132,20 @@ struct LineReader
         const char* first = start;
         if (p - first > 1 && *first == '+' && first[1] != '-')
             ++first; // from_chars refuses a leading '+'
+
+        // nan(0xXXXXXXXX): a NaN with its stored bits, payload and sign.
+        constexpr size_t nanBitsLength = 15;
+        if (static_cast<size_t> (p - first) == nanBitsLength && std::memcmp (first, "nan(0x", 6) == 0
+            && first[nanBitsLength - 1] == ')')
+        {
+            uint32_t bits = 0;
+            const auto hex = std::from_chars (first + 6, first + nanBitsLength - 1, bits, 16);
+            if (hex.ec != std::errc() || hex.ptr != first + nanBitsLength - 1)
+                return false;
+            std::memcpy (&value, &bits, sizeof (value));
+            return std::isnan (value);
+        }
+
         const auto result = std::from_chars (first, p, value);
         return result.ec == std::errc() && result.ptr == p;
     }
@@ -294,6 +310,16 @@ std::optional<Kind> kindOfTag (const char* tag) noexcept
 
 juce::String formatFloat (float value)
 {
+    // A NaN other than the two that "nan" and "-nan" read back as keeps its
+    // bits, so that a patch dumps and builds back byte for byte.
+    if (std::isnan (value))
+    {
+        uint32_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (bits));
+        if ((bits & 0x7fffffffu) != 0x7fc00000u)
+            return "nan(0x" + juce::String::toHexString (static_cast<juce::int64> (bits)).paddedLeft ('0', 8) + ")";
+    }
+
     char text[64];
     const auto result = std::to_chars (text, text + sizeof (text), value, std::chars_format::fixed);
     juce::String s (text, static_cast<size_t> (result.ptr - text));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 TEST (PatchText, ValuesAndEscapesRoundTripByteForByte)
 {
@@ -35,6 +36,31 @@ TEST (PatchText, FloatsAreTheShortestDecimalWithAPoint)
     EXPECT_EQ (PatchText::formatFloat (0.110526f), "0.110526");
     EXPECT_EQ (PatchText::formatFloat (12.0f), "12.0");
     EXPECT_EQ (PatchText::formatFloat (0.1f), "0.1");
+}
+
+TEST (PatchText, ANanKeepsItsBitsThroughDumpAndBuild)
+{
+    for (const char* nan : { "nan(0x7fc00123)", "nan(0xff800001)", "nan(0x7fffffff)" })
+    {
+        const juce::String text = "SLD1 " + juce::String (nan) + "\n";
+        juce::MemoryBlock binary;
+        juce::String error;
+        ASSERT_TRUE (PatchText::toBinary (text, binary, error)) << nan << ": " << error;
+
+        juce::String back;
+        ASSERT_TRUE (PatchText::toText (binary.getData(), binary.getSize(), back, error)) << error;
+        EXPECT_EQ (back, text);
+    }
+
+    // The plain forms stay as they were; the bits of a number that is no NaN, or not hex, are refused.
+    EXPECT_EQ (PatchText::formatFloat (std::numeric_limits<float>::quiet_NaN()), "nan");
+    EXPECT_EQ (PatchText::formatFloat (-std::numeric_limits<float>::quiet_NaN()), "-nan");
+    for (const char* bad : { "SLD1 nan(0x3f800000)\n", "SLD1 nan(0x7fc0012g)\n" })
+    {
+        juce::MemoryBlock binary;
+        juce::String error;
+        EXPECT_FALSE (PatchText::toBinary (juce::String (bad), binary, error)) << bad;
+    }
 }
 
 TEST (PatchText, ErrorsNameTheLine)
