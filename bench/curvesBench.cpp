@@ -4,6 +4,7 @@
 //   - rebuild: the same band tables by additive synthesis with std::sin.
 #include "synth/EnvelopeEvaluator.h"
 #include "synth/ZAWAudioProcessor.h"
+#include "tests/support/StubbedProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,7 @@
 
 namespace
 {
-class BenchProcessor : public ZAWAudioProcessor
+class BenchProcessor : public StubbedProcessor<ZAWAudioProcessor>
 {
 public:
     using ZAWAudioProcessor::updateWaveForm;
@@ -20,21 +21,8 @@ public:
     void clearWav() override {}
     void buildWav() override {}
 
-    const juce::String getName() const override { return "bench"; }
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 constexpr int blockSize = 1024; // one 512-sample host block at 44100 Hz

@@ -9,18 +9,16 @@
 
 #include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "tests/support/MidiEvents.h"
+#include "tests/support/StubbedProcessor.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 /** Records every message its blocks receive. */
-struct RecordingProcessor : AudioProcessorWITHMidiInFilter
+struct RecordingProcessor : StubbedProcessor<AudioProcessorWITHMidiInFilter>
 {
-    RecordingProcessor()
-        : AudioProcessorWITHMidiInFilter (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo()))
-    {
-    }
+    RecordingProcessor() : StubbedProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())) {}
 
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi) override
     {
@@ -36,21 +34,8 @@ struct RecordingProcessor : AudioProcessorWITHMidiInFilter
         return result;
     }
 
-    const juce::String getName() const override { return "recorder"; }
     void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     std::vector<juce::MidiMessage> received;
 };

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "synth/ZAWAudioProcessor.h"
+#include "tests/support/StubbedProcessor.h"
 
 #include <array>
 #include <memory>
 
 /** A concrete ZAWAudioProcessor for the curve tests: nine WAVE slots with
     their wave table sets, the way EquasynAudioProcessor holds them. */
-class ZAWTestProcessor : public ZAWAudioProcessor
+class ZAWTestProcessor : public StubbedProcessor<ZAWAudioProcessor>
 {
 public:
     using ZAWAudioProcessor::updateWaveForm;
@@ -62,19 +63,6 @@ public:
     }
 
     // juce::AudioProcessor
-    const juce::String getName() const override { return "ZAWTest"; }
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
