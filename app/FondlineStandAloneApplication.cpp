@@ -6,6 +6,8 @@
 
 #include "engine/BassPitch.h"
 
+#include <iostream>
+
 namespace
 {
 int channelOrOne (int channel)
@@ -77,6 +79,12 @@ void FondlineStandAloneApplication::createZawProcessor()
     processor = std::make_unique<FondlineAudioProcessorWithEditor> (true, true, toneName, toneType, octave, lowest,
                                                                     this, doNotRelease);
     externalPluginOwner = processor.get();
+    restoreError = restoreExternalInstrument();
+    if (restoreError.isNotEmpty())
+        std::cerr << "Fondline: " << restoreError << std::endl;
+
+    // The processor pauses the player while it swaps instruments.
+    processor->player = player.get();
 }
 
 void FondlineStandAloneApplication::createMainWindow()
@@ -91,6 +99,9 @@ void FondlineStandAloneApplication::createMainWindow()
                                                                           moNoFondlineName),
                                     true);
     mainWindow = std::move (window);
+
+    if (auto* editor = dynamic_cast<FondlineEditor*> (processor->getActiveEditor()))
+        editor->showInstrumentMessage (restoreError);
 
     player->setProcessor (processor.get());
 
@@ -121,6 +132,10 @@ void FondlineStandAloneApplication::shutdown()
 
     settings.setValue (octaveTransposeRef, processor->octaveTranspose.load());
     settings.setValue (lowestNoteRef, processor->lowestNote.load());
+
+    const auto saveError = saveExternalInstrument();
+    if (saveError.isNotEmpty())
+        std::cerr << "Fondline: " << saveError << std::endl;
 
     ZawStandAloneApplication::shutdown();
 

@@ -73,6 +73,10 @@ public:
 
     std::unique_ptr<FondlineAudioProcessorWithEditor> processor;
 
+    /** Why the instrument of the last run could not be restored, shown in the
+        editor's message line; empty when it was, or when there was none. */
+    juce::String restoreError;
+
     /** The router that plays the bass line and the other keys on the two
         outputs in tone 1; a MIDI input callback ahead of the player. */
     std::unique_ptr<FondlineMidiProcessor> midiProcessor;

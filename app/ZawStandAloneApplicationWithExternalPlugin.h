@@ -5,7 +5,10 @@
 #include "hosting/AudioProcessorWithExternalPlugin.h"
 
 /** The shell of an application whose processor can host an external
-    instrument: its main window offers "choose a plugin instrument...". */
+    instrument: its main window offers "choose a plugin instrument...", and
+    the instrument is kept across runs, its identifier in the settings key
+    "externalPluginPath" and its state, the bytes it gives, unchanged, in a
+    side file beside the settings file. */
 class ZawStandAloneApplicationWithExternalPlugin : public ZawStandAloneApplication
 {
 public:
@@ -23,6 +26,23 @@ public:
     };
 
     static constexpr const char* externalPluginRef = "externalPluginPath";
+
+    /** The side file with the instrument's state:
+        "Fondline_external_plugin_state_information" beside the settings file. */
+    static juce::File GetExternalPluginStateInformationFile();
+
+    /** When the processor's tone is the external instrument, creates the
+        instrument the settings name and gives it the side file's bytes, before
+        the processor is first prepared. Returns why it failed in one line,
+        empty when it did not (or there was nothing to restore); the processor
+        then has no instrument. */
+    juce::String restoreExternalInstrument();
+
+    /** With an instrument loaded: writes its state to the side file (through a
+        hidden temporary file moved over it; no side file when the state is
+        empty) and its identifier to the settings. Without one, touches
+        neither. Returns why the side file could not be written, or empty. */
+    juce::String saveExternalInstrument();
 
     /** The processor's instrument owner, set by the product once it has
         created its processor; not owned. */

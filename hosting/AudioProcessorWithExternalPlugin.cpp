@@ -10,6 +10,28 @@ ExternalPluginOwner::~ExternalPluginOwner()
     }
 }
 
+std::unique_ptr<juce::AudioPluginInstance>
+ExternalPluginOwner::installExternalInstrument (std::unique_ptr<juce::AudioPluginInstance> instrument,
+                                                const juce::String& path)
+{
+    // The player's lock waits for a running block to end; once detached, the
+    // processor is released, and with it the instrument that goes.
+    auto* attached = player != nullptr ? player->getCurrentProcessor() : nullptr;
+    if (dynamic_cast<ExternalPluginOwner*> (attached) != this)
+        attached = nullptr;
+
+    if (attached != nullptr)
+        player->setProcessor (nullptr);
+
+    std::swap (externalInstance, instrument);
+    externalPluginPath = path;
+
+    if (attached != nullptr)
+        player->setProcessor (attached);
+
+    return instrument;
+}
+
 //==============================================================================
 ExternalPluginWindowOwner::ExternalPluginWindow::ExternalPluginWindow (ExternalPluginWindowOwner* windowOwner)
     : juce::DocumentWindow ("Plugin Editor", juce::Colour (0xFFFFFFFFu), juce::DocumentWindow::closeButton, true),

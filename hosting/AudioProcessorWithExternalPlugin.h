@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -24,6 +25,19 @@ public:
 
     /** True when the processor's tone is 2 (external instrument). */
     virtual bool IsExternalPluginSelected() const = 0;
+
+    /** Makes instrument the hosted instrument, identified by path, and hands
+        back the previous one. While the processor is attached to player, it
+        is detached for the swap, so that no block runs meanwhile, and attached
+        again, so that the player prepares it, and with it the new instrument,
+        at the device's rate and block size. The caller closes the previous
+        instrument's editor, then deletes it. Message thread only. */
+    std::unique_ptr<juce::AudioPluginInstance>
+    installExternalInstrument (std::unique_ptr<juce::AudioPluginInstance> instrument, const juce::String& path);
+
+    /** The player that drives the processor, not owned; none until the
+        application gives it. */
+    juce::AudioProcessorPlayer* player = nullptr;
 
     std::unique_ptr<juce::AudioPluginInstance> externalInstance;
     juce::String externalPluginPath;

@@ -1,6 +1,11 @@
 #include "FondlineEditor.h"
 
+#include "hosting/ExternalInstrumentLoader.h"
+#include "hosting/InstalledInstruments.h"
+
 #include <cmath>
+#include <iostream>
+#include <map>
 
 FondlineEditor::FondlineEditor (FondlineAudioProcessor& audioProcessor)
     : FondlineEditorBase (audioProcessor, audioProcessor),
@@ -19,9 +24,23 @@ FondlineEditor::FondlineEditor (FondlineAudioProcessor& audioProcessor)
 
     volumeSlider->setValue (std::sqrt (bassProcessor.volume), juce::dontSendNotification);
     showBassLineSettings();
+
+    instrumentMessage.setName ("instrument message");
+    instrumentMessage.setFont (juce::Font (13.0f));
+    instrumentMessage.setColour (juce::Label::textColourId, juce::Colours::darkred);
+    instrumentMessage.setJustificationType (juce::Justification::centredLeft);
+    instrumentMessage.setMinimumHorizontalScale (1.0f);
+    instrumentMessage.setBounds (12, 128, 325, 22);
+    addChildComponent (instrumentMessage);
 }
 
-FondlineEditor::~FondlineEditor() = default;
+FondlineEditor::~FondlineEditor()
+{
+    // The chooser's menu and the instrument's window go before the controls.
+    juce::PopupMenu::dismissAllActiveMenus();
+    fileChooser.reset();
+    closeInstrumentEditor();
+}
 
 void FondlineEditor::fillToneBox()
 {
@@ -141,6 +160,7 @@ void FondlineEditor::showInstrumentEditor()
     auto* instrument = bassProcessor.externalInstance.get();
     if (instrument == nullptr)
     {
+        closeInstrumentEditor();
         pluginEditorButton->setToggleState (false, juce::dontSendNotification);
         pluginEditorButton->setVisible (false);
         return;
@@ -148,18 +168,33 @@ void FondlineEditor::showInstrumentEditor()
 
     pluginEditorButton->setVisible (true);
 
-    if (pluginEditorButton->getToggleState())
+    if (! pluginEditorButton->getToggleState())
     {
-        externalPluginWindow = std::make_unique<ExternalPluginWindow> (this);
-        externalPluginWindow->setContentOwned (instrument->createEditorIfNeeded(), true);
-        externalPluginWindow->setVisible (true);
+        closeInstrumentEditor();
+        return;
     }
-    else if (externalPluginWindow != nullptr)
-    {
-        if (auto* content = dynamic_cast<juce::AudioProcessorEditor*> (externalPluginWindow->getContentComponent()))
-            instrument->editorBeingDeleted (content);
-        externalPluginWindow.reset();
-    }
+
+    closeInstrumentEditor();
+    externalPluginWindow = std::make_unique<ExternalPluginWindow> (this);
+
+    // An instrument without an editor of its own shows its parameters.
+    juce::Component* content = instrument->createEditorIfNeeded();
+    if (content == nullptr)
+        content = new juce::GenericAudioProcessorEditor (*instrument);
+    externalPluginWindow->setContentOwned (content, true);
+    externalPluginWindow->setVisible (true);
+}
+
+void FondlineEditor::closeInstrumentEditor()
+{
+    if (externalPluginWindow == nullptr)
+        return;
+
+    // The instrument the window shows is told, also when it has just been
+    // swapped out and is about to be deleted.
+    if (auto* content = dynamic_cast<juce::AudioProcessorEditor*> (externalPluginWindow->getContentComponent()))
+        content->processor.editorBeingDeleted (content);
+    externalPluginWindow.reset();
 }
 
 void FondlineEditor::paintOverChildren (juce::Graphics& g)
@@ -174,4 +209,113 @@ void FondlineEditor::SetToneIsExternalPlugin()
     CreateExternalProcessor();
 }
 
-void FondlineEditor::CreateExternalProcessor() {}
+void FondlineEditor::CreateExternalProcessor()
+{
+    juce::MessageManager::callAsync (
+        [editor = juce::Component::SafePointer<FondlineEditor> (this)]
+        {
+            if (editor != nullptr && editor->openInstrumentChooser)
+                editor->openInstrumentChooser (*editor);
+        });
+}
+
+void FondlineEditor::showInstrumentChooser (FondlineEditor& editor)
+{
+    const auto installed = findInstalledInstruments();
+
+    std::map<juce::String, juce::PopupMenu> byFormat;
+    for (size_t index = 0; index < installed.size(); ++index)
+    {
+        const auto& instrument = installed[index];
+        const auto text =
+            instrument.maker.isNotEmpty() ? instrument.name + " (" + instrument.maker + ")" : instrument.name;
+        byFormat[instrument.format].addItem (static_cast<int> (index) + 1, text);
+    }
+
+    juce::PopupMenu menu;
+    for (const auto* format : { "LV2", "VST3", "VST-2" })
+        if (byFormat.count (format) != 0)
+            menu.addSubMenu (format, byFormat[format]);
+    if (installed.empty())
+        menu.addItem (-2, TRANS ("no instruments installed"), false);
+    menu.addSeparator();
+    constexpr int browseId = -1;
+    menu.addItem (browseId, TRANS ("Browse..."));
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (editor.toneBox.get()),
+                        [safeEditor = juce::Component::SafePointer<FondlineEditor> (&editor), installed] (int result)
+                        {
+                            if (safeEditor == nullptr)
+                                return;
+                            if (result == browseId)
+                                safeEditor->browseForInstrument();
+                            else if (result > 0 && static_cast<size_t> (result) <= installed.size())
+                                safeEditor->chooseExternalInstrument (
+                                    installed[static_cast<size_t> (result) - 1].identifier);
+                            else
+                                safeEditor->abandonChoice();
+                        });
+}
+
+void FondlineEditor::browseForInstrument()
+{
+    fileChooser = std::make_unique<juce::FileChooser> (TRANS ("open vst instrument plugin..."), juce::File(),
+                                                       juce::String(), true, false, nullptr);
+
+    // A VST3 instrument is a bundle, a folder: folders can be chosen too.
+    constexpr int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                 | juce::FileBrowserComponent::canSelectDirectories;
+    fileChooser->launchAsync (
+        chooserFlags,
+        [editor = juce::Component::SafePointer<FondlineEditor> (this)] (const juce::FileChooser& chooser)
+        {
+            if (editor == nullptr)
+                return;
+            const auto chosen = chooser.getResult();
+            if (chosen == juce::File())
+                editor->abandonChoice();
+            else
+                editor->chooseExternalInstrument (chosen.getFullPathName());
+        });
+}
+
+bool FondlineEditor::chooseExternalInstrument (const juce::String& identifier)
+{
+    juce::String error;
+    auto instrument = createExternalInstrument (identifier, error);
+    if (instrument == nullptr)
+    {
+        std::cerr << "Fondline: " << error << std::endl;
+        showInstrumentMessage (error);
+        abandonChoice();
+        return false;
+    }
+
+    auto previous = bassProcessor.installExternalInstrument (std::move (instrument), identifier);
+
+    // Closes the previous instrument's window before the instrument goes.
+    pluginEditorButton->setToggleState (false, juce::sendNotificationSync);
+    pluginEditorButton->setVisible (true);
+    previous.reset();
+
+    showInstrumentMessage ({});
+    if (bassProcessor.tone != Tone::externalInstrument)
+        bassProcessor.requestTone (Tone::externalInstrument);
+    toneBox->setSelectedId (externalPluginId, juce::dontSendNotification);
+    volumeSlider->setEnabled (true);
+    return true;
+}
+
+void FondlineEditor::abandonChoice()
+{
+    // Chosen from the menu while another tone plays: the box shows that tone again.
+    if (bassProcessor.tone != Tone::externalInstrument)
+        showTone();
+}
+
+void FondlineEditor::showInstrumentMessage (const juce::String& message)
+{
+    instrumentMessage.setText (message, juce::dontSendNotification);
+    instrumentMessage.setTooltip (message);
+    instrumentMessage.setVisible (message.isNotEmpty());
+}

@@ -6,6 +6,8 @@
 #include "bass/FondlineAudioProcessor.h"
 #include "hosting/AudioProcessorWithExternalPlugin.h"
 
+#include <functional>
+
 /** The application's editor, the content of its main window: the tone box
     (the factory bass tones, the user's bass patches, "MIDI Output",
     "External Plugin"), the octave, the lowest note, "do not release", the
@@ -36,10 +38,38 @@ public:
         lets the user choose an instrument. */
     void SetToneIsExternalPlugin() override;
 
-    /** Lets the user choose an instrument and swaps it in. The choice comes
-        with the application's instrument hosting; until then it does nothing,
-        and a processor without an instrument simply plays none. */
+    /** Lets the user choose an instrument, as soon as the message loop runs
+        (the editor may not be on screen yet): openInstrumentChooser is called
+        with this editor. A choice comes back through chooseExternalInstrument;
+        a cancelled one changes nothing. */
     void CreateExternalProcessor();
+
+    /** Creates the instrument identifier names (a VST-2 file, a VST3 bundle or
+        an LV2 URI) and swaps it in for the processor's instrument: the audio
+        pauses for the swap, any instrument editor window closes, the old
+        instrument is deleted and the tone becomes the external instrument.
+        When the instrument cannot be created, nothing changes and the message
+        line says why. Returns whether it was swapped in. */
+    bool chooseExternalInstrument (const juce::String& identifier);
+
+    /** Opens the instrument chooser: the installed instruments by format, and
+        "Browse..." for the file chooser. Tests put their own chooser here. */
+    std::function<void (FondlineEditor&)> openInstrumentChooser = showInstrumentChooser;
+
+    /** The installed instruments by format, then "Browse...", as a menu
+        below the tone box. */
+    static void showInstrumentChooser (FondlineEditor& editor);
+
+    /** The file chooser titled "open vst instrument plugin...", for a VST-2
+        file or a VST3 bundle anywhere. */
+    void browseForInstrument();
+
+    /** Says what went wrong with the instrument in one line (empty: nothing). */
+    void showInstrumentMessage (const juce::String& message);
+
+    /** The line that tells why an instrument could not be used; hidden while
+        it has nothing to say. */
+    juce::Label instrumentMessage;
 
     /** The item ID of the last factory tone in the tone box, 0 when none. */
     int numFactoryTones = 0;
@@ -51,8 +81,11 @@ private:
     void showTone();
     void chooseTone (int id);
     void showInstrumentEditor();
+    void closeInstrumentEditor();
+    void abandonChoice();
 
     FondlineAudioProcessor& bassProcessor;
+    std::unique_ptr<juce::FileChooser> fileChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineEditor)
 };

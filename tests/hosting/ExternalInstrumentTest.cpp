@@ -2,6 +2,7 @@
 #include "hosting/ExternalInstrumentLoader.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MidiEvents.h"
+#include "tests/support/TestInstruments.h"
 
 #include <gtest/gtest.h>
 
@@ -27,38 +28,7 @@ private:
 const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
 
 //==============================================================================
-struct Instrument
-{
-    const char* label;       ///< test name suffix
-    juce::String identifier; ///< what createExternalInstrument is given
-    juce::String installed;  ///< a file that exists when the plug-in is installed
-    const char* source;      ///< where it comes from, for the skip message
-    bool deterministic;      ///< two fresh instances render the same samples for the same MIDI
-};
-
-const Instrument instruments[] = {
-    { "KarsLv2", "http://distrho.sf.net/plugins/Kars", "/usr/lib/lv2/Kars.lv2/manifest.ttl",
-      "Debian package dpf-plugins-lv2", false },
-    { "KarsVst2", "/usr/lib/vst/Kars-vst.so", "/usr/lib/vst/Kars-vst.so", "Debian package dpf-plugins-vst", false },
-    { "MdaJx10Lv2", "http://drobilla.net/plugins/mda/JX10", "/usr/lib/lv2/mda.lv2/manifest.ttl",
-      "Debian package mda-lv2", true },
-    { "TestSineVst3", FONDLINE_TEST_SINE_VST3, FONDLINE_TEST_SINE_VST3, "built from tests/hosting/sine", true },
-};
-
-void PrintTo (const Instrument& instrument, std::ostream* out)
-{
-    *out << instrument.label;
-}
-
-bool isInstalled (const Instrument& instrument)
-{
-    return instrument.installed.isNotEmpty() && juce::File (instrument.installed).exists();
-}
-
-std::string absentReason (const Instrument& instrument)
-{
-    return std::string (instrument.label) + " is not installed (" + instrument.source + ")";
-}
+const auto& instruments = testInstruments;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;

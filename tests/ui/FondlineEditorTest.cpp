@@ -64,6 +64,7 @@ TEST_F (EditorTest, ControlsHaveTheirNamesPlacesAndItems)
         { "EDIT", { 650, 21, 32, 16 }, false },
         { "new label", { 48, 8, 56, 24 }, false },
         { "do not release", { 343, 131, 150, 24 }, true },
+        { "instrument message", { 12, 128, 325, 22 }, false },
     };
     ASSERT_EQ (editor->getNumChildComponents(), (int)std::size (controls));
     for (int i = 0; i < (int)std::size (controls); ++i)
