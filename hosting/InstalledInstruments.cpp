@@ -7,11 +7,14 @@ namespace
 void addLv2Instruments (std::vector<InstalledInstrument>& found)
 {
 #if JUCE_PLUGINHOST_LV2
+    // The format reads the standard folders when it is created; LV2_PATH's
+    // other folders are read on top of them.
     juce::LV2PluginFormat format;
-    auto folders = format.getDefaultLocationsToSearch();
+    const auto standard = format.getDefaultLocationsToSearch();
+    juce::FileSearchPath folders;
     for (const auto& folder :
          juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {}), ":", {}))
-        if (folder.isNotEmpty())
+        if (folder.isNotEmpty() && ! standard.isFileInPath (juce::File (folder), false))
             folders.addIfNotAlreadyThere (juce::File (folder));
 
     // The descriptions come from the bundles' Turtle files alone.
@@ -51,7 +54,7 @@ std::vector<InstalledInstrument> findInstrumentFiles (const juce::FileSearchPath
         {
             const auto bundle = entry.getFile();
             // A bundle's own folders are no further bundles.
-            if (! bundle.getParentDirectory().getFileName().endsWithIgnoreCase (".vst3"))
+            if (! bundle.getParentDirectory().getRelativePathFrom (vst3Folders[i]).containsIgnoreCase (".vst3"))
                 found.push_back (
                     { bundle.getFileNameWithoutExtension(), "VST3", vst3Maker (bundle), bundle.getFullPathName() });
         }
