@@ -75,7 +75,9 @@ TEST (InstalledInstruments, TheInstalledLv2InstrumentsAreListedWithTheirMakersAn
     EXPECT_EQ (findByIdentifier (found, "http://distrho.sf.net/plugins/3BandEQ"), nullptr) << "an effect";
 
     if (isInstalled (testInstruments[1]))
+    {
         EXPECT_NE (findByIdentifier (found, testInstruments[1].identifier), nullptr) << "Kars as VST-2";
+    }
 
     EXPECT_TRUE (std::is_sorted (found.begin(), found.end(),
                                  [] (const auto& a, const auto& b) { return a.name.compareNatural (b.name) < 0; }));
