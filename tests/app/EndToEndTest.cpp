@@ -368,3 +368,49 @@ TEST_F (EndToEndTest, AKeyClickedOnScreenPlaysTheBassLineThroughJack)
     const double expected = 440.0 * std::pow (2.0, (36 - 69) / 12.0);
     EXPECT_NEAR (pitches[2], expected, expected * 0.03);
 }
+
+//==============================================================================
+TEST_F (EndToEndTest, TheInstrumentOfTheLastRunComesBackWithItsStateAndGoesAgainAtQuitting)
+{
+    const juce::String jx10 = "http://drobilla.net/plugins/mda/JX10";
+    if (! juce::File ("/usr/lib/lv2/mda.lv2/manifest.ttl").exists())
+        GTEST_SKIP() << "JX10 is not installed (Debian package mda-lv2)";
+
+    // A state whose glide differs from JX10's own 0.3: if the program hands
+    // the instrument these bytes, the state it saves at quitting has it.
+    juce::StringPairArray values;
+    values.set ("toneIsMidiOut", "2");
+    values.set ("externalPluginPath", jx10);
+    home.writeSettings (values);
+    const auto sideFile = home.settingsFile().getSiblingFile ("Fondline_external_plugin_state_information");
+    ASSERT_TRUE (juce::File (FONDLINE_TEST_DATA_DIR "/instruments/jx10-glide.ttl").copyFileTo (sideFile));
+
+    start();
+    pressCloseButton();
+    ASSERT_TRUE (app.waitForProcessToFinish (30000)) << "the application did not quit";
+    EXPECT_EQ (app.getExitCode(), 0u);
+
+    EXPECT_EQ (home.readSettings()["externalPluginPath"], jx10);
+    EXPECT_EQ (home.readSettings()["toneIsMidiOut"], "2");
+    const auto saved = sideFile.loadFileAsString();
+    EXPECT_TRUE (saved.contains ("lv2:symbol \"glide\" ;\n\t\tpset:value 0.125")) << saved;
+    EXPECT_TRUE (saved.contains ("lv2:symbol \"env_rel\"")) << "the whole state, as the instrument gives it";
+}
+
+TEST_F (EndToEndTest, ASavedInstrumentThatNoLongerLoadsStartsWithoutItAndKeepsItsState)
+{
+    juce::StringPairArray values;
+    values.set ("toneIsMidiOut", "2");
+    values.set ("externalPluginPath", "/usr/lib/vst/Uninstalled-vst.so");
+    home.writeSettings (values);
+    const auto sideFile = home.settingsFile().getSiblingFile ("Fondline_external_plugin_state_information");
+    ASSERT_TRUE (sideFile.replaceWithText ("state of the lost instrument"));
+
+    start();
+    pressCloseButton();
+    ASSERT_TRUE (app.waitForProcessToFinish (30000)) << "the application did not quit";
+    EXPECT_EQ (app.getExitCode(), 0u);
+
+    EXPECT_EQ (sideFile.loadFileAsString(), "state of the lost instrument");
+    EXPECT_EQ (home.readSettings()["externalPluginPath"], "/usr/lib/vst/Uninstalled-vst.so");
+}

@@ -561,3 +561,18 @@ TEST_F (ExternalInstrumentTest, ASideFileThatCannotBeWrittenIsNotFatal)
 
     EXPECT_EQ (home.folder.getChildFile (".Fondline").loadFileAsString(), "in the way");
 }
+
+TEST_F (ExternalInstrumentTest, QuittingWithTheInstrumentsWindowOpenClosesItFirst)
+{
+    const auto& sine = instrumentNamed ("TestSineVst3");
+    skipUnlessInstalled (sine);
+    start();
+    startAudio();
+    ASSERT_TRUE (editor().chooseExternalInstrument (sine.identifier));
+    editor().pluginEditorButton->setToggleState (true, juce::sendNotificationSync);
+    ASSERT_TRUE (windowIsOnTheDesktop());
+
+    quit();
+
+    EXPECT_FALSE (windowIsOnTheDesktop());
+}
