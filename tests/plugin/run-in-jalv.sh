@@ -58,11 +58,21 @@ DISPLAY=:65000 LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2" jalv -n fondline-fx 
 jalv=$!
 exec 3>"$work/commands"
 
+expected=(in out audio_in_1 audio_in_2 audio_out_1 audio_out_2)
+all_ports_seen() {
+    local port
+    for port in "${expected[@]}"; do
+        grep -qx "fondline-fx:$port" <<<"$ports" || return 1
+    done
+}
+
 ports=""
-# A loaded machine may take a while to start jalv and the plug-in.
+# A loaded machine may take a while to start jalv and the plug-in, and jalv
+# registers the ports one by one: wait for all of them.
 for _ in $(seq 300); do
     ports="$(jack_lsp --server "$server" 2>/dev/null | grep '^fondline-fx:' || true)"
-    [ -n "$ports" ] && break
+    all_ports_seen && break
+    kill -0 "$jalv" 2>/dev/null || break
     sleep 0.1
 done
 
@@ -76,7 +86,7 @@ if [ "$status" -ne 0 ] || [ -z "$ports" ] || grep -q '^error' "$work/jalv.err" "
     exit 1
 fi
 
-for port in in out audio_in_1 audio_in_2 audio_out_1 audio_out_2; do
+for port in "${expected[@]}"; do
     if ! grep -qx "fondline-fx:$port" <<<"$ports"; then
         echo "port fondline-fx:$port missing; ports seen:"
         echo "$ports"
