@@ -13,6 +13,9 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -59,13 +62,22 @@ public:
             if (! slotLock->enter (0))
                 continue;
             pidFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".pid");
-            startQuietly (process, { "sh", "-c",
-                                     "echo $$ > " + pidFile.getFullPathName() + "; exec jackd -r -n " + name
-                                         + " -d dummy -r 48000 -p 64" });
-            if (auto* probe = connect ("probe"))
+            // A server that never answers the probe is stopped and started again.
+            for (int start = 0; start < 3 && ! running; ++start)
             {
-                jack_client_close (probe);
-                running = true;
+                startQuietly (process, { "sh", "-c",
+                                         "echo $$ > " + pidFile.getFullPathName() + "; exec jackd -r -n " + name
+                                             + " -d dummy -r 48000 -p 64" });
+                if (auto* probe = connect ("probe"))
+                {
+                    jack_client_close (probe);
+                    running = true;
+                }
+                else if (process.isRunning())
+                {
+                    process.kill();
+                    process.waitForProcessToFinish (10000);
+                }
             }
         }
         setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
@@ -80,14 +92,32 @@ public:
         pidFile.deleteFile();
     }
 
-    /** A client of this server, waiting while the server comes up. */
+    /** A client of this server, waiting while the server comes up. Null when
+        the server is gone, or when it took the client in and never answered:
+        jackd can hang a client that connects while it is still starting. */
     jack_client_t* connect (const char* clientName) const
     {
         for (int attempt = 0; attempt < 200 && process.isRunning(); ++attempt)
         {
-            jack_status_t status {};
-            if (auto* client = jack_client_open (clientName, jack_options_t (JackNoStartServer | JackServerName),
-                                                 &status, name.toRawUTF8()))
+            struct Open
+            {
+                std::atomic<jack_client_t*> client { nullptr };
+                juce::WaitableEvent done;
+            };
+            auto open = std::make_shared<Open>();
+            std::thread (
+                [open, clientName = std::string (clientName), server = name.toStdString()]
+                {
+                    jack_status_t status {};
+                    open->client =
+                        jack_client_open (clientName.c_str(), jack_options_t (JackNoStartServer | JackServerName),
+                                          &status, server.c_str());
+                    open->done.signal();
+                })
+                .detach();
+            if (! open->done.wait (10000))
+                return nullptr; // the caller stops this server, which ends the open
+            if (auto* client = open->client.load())
                 return client;
             juce::Thread::sleep (50);
         }
@@ -122,9 +152,11 @@ public:
             jack_client_close (client);
     }
 
+    /** Waits up to 30 s for the port: a loaded machine may take that long to
+        start the application and open its device. */
     bool connectFrom (const char* port)
     {
-        for (int attempt = 0; attempt < 200; ++attempt)
+        for (int attempt = 0; attempt < 600; ++attempt)
         {
             if (client != nullptr && jack_connect (client, port, jack_port_name (input)) == 0)
                 return true;
