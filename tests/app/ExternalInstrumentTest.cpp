@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 
+#include "tests/support/StubbedProcessor.h"
 #include "tests/support/TestInstruments.h"
 
 #include "hosting/ExternalInstrumentLoader.h"
@@ -116,11 +117,11 @@ struct ExternalInstrumentTest : ::testing::Test
 
 /** Passes everything to the instrument it wraps and counts the notes it was
     sent that no note-off has ended yet. */
-class NoteCounter : public juce::AudioPluginInstance
+class NoteCounter : public StubbedProcessor<juce::AudioPluginInstance>
 {
 public:
     explicit NoteCounter (std::unique_ptr<juce::AudioPluginInstance> instrument)
-        : juce::AudioPluginInstance (BusesProperties().withOutput (
+        : StubbedProcessor (BusesProperties().withOutput (
             "Output", juce::AudioChannelSet::discreteChannels (instrument->getTotalNumOutputChannels()), true)),
           inner (std::move (instrument))
     {
@@ -144,16 +145,7 @@ public:
     void prepareToPlay (double rate, int samples) override { inner->prepareToPlay (rate, samples); }
     void releaseResources() override { inner->releaseResources(); }
     using juce::AudioPluginInstance::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& data) override { inner->getStateInformation (data); }
     void setStateInformation (const void* data, int size) override { inner->setStateInformation (data, size); }
 
