@@ -152,11 +152,9 @@ public:
             jack_client_close (client);
     }
 
-    /** Waits up to 30 s for the port: a loaded machine may take that long to
-        start the application and open its device. */
     bool connectFrom (const char* port)
     {
-        for (int attempt = 0; attempt < 600; ++attempt)
+        for (int attempt = 0; attempt < 200; ++attempt)
         {
             if (client != nullptr && jack_connect (client, port, jack_port_name (input)) == 0)
                 return true;
