@@ -1,5 +1,6 @@
 #include "FondlineAudioProcessor.h"
 
+#include "engine/BassPitch.h"
 #include "engine/readAndWriteDataChunk.h"
 
 #include <algorithm>
@@ -150,9 +151,15 @@ void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (reader.readFloat ("VOLU", number))
         volume = number;
 
-    const auto restored = readSettings (reader, currentSettings());
-    octaveTranspose = restored.octaveTranspose;
-    lowestNote = restored.lowestNote;
-    tone = restored.tone;
-    doNotRelease = restored.doNotRelease;
+    // Like any other change: what sounds ends under the settings it started with.
+    const auto requested = requestedSettings();
+    const auto restored = readSettings (reader, requested);
+    if (restored.octaveTranspose != requested.octaveTranspose)
+        requestOctaveTranspose (restored.octaveTranspose);
+    if (restored.lowestNote != requested.lowestNote)
+        requestLowestNote (restored.lowestNote - BassPitch::minLowestNote);
+    if (restored.tone != requested.tone)
+        requestTone (restored.tone);
+    if (restored.doNotRelease != requested.doNotRelease)
+        requestDoNotRelease (restored.doNotRelease);
 }

@@ -56,8 +56,9 @@ public:
     /** PGNM, VOLU, OCTA, LOWN, MIDI, DNRL. */
     void getStateInformation (juce::MemoryBlock& destData) override;
 
-    /** Loads the named patch (also when the block names none), then takes
-        the settings the block holds; an absent setting keeps its value. */
+    /** Loads the named patch (also when the block names none), then asks for
+        the settings the block holds through the pending-change protocol; an
+        absent setting keeps its value. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     int getNumParameters() override { return 0; }

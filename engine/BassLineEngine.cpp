@@ -128,20 +128,24 @@ void BassLineEngine::addNoteOff (int pitch, int time)
     midiOutput.addEvent (bytes, 3, time);
 }
 
+void BassLineEngine::endMidiBass (int time)
+{
+    if (lastBassMidiNote != -1)
+        addNoteOff (lastBassMidiNote, time);
+    lastBassMidiNote = -1;
+}
+
 void BassLineEngine::generateBassMidi (EventClock clock)
 {
     for (const voiceState& record : intake.voiceEvents)
     {
         if (record.state == voiceState::Released)
         {
-            if (intake.currentVoice.state != voiceState::Released)
-            {
-                if (lastBassMidiNote != -1)
-                    addNoteOff (lastBassMidiNote, clock.toDevice (record.time));
-
-                lastBassNote = -1;
-                lastBassMidiNote = -1;
-            }
+            // A note-on sent is ended even when the voice was marked released
+            // meanwhile (a patch loaded while a hosted instrument plays);
+            // consecutive releases send one note-off.
+            endMidiBass (clock.toDevice (record.time));
+            lastBassNote = -1;
         }
         else if (record.state == voiceState::On)
         {
@@ -202,6 +206,8 @@ void BassLineEngine::startBlock()
     blockOctaveTranspose = pendingOctaveTranspose;
     blockLowestNote = pendingLowestNote;
     blockTone = pendingTone;
+    blockDoNotRelease = pendingDoNotRelease;
+    blockEndedEveryNote = true;
 
     // All Notes Off releases every note 0..127 exactly as 128 note-offs would,
     // without letting the bass move from one released key to the next. The
@@ -214,18 +220,41 @@ void BassLineEngine::startBlock()
     intake.processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (allNotesOff, 3, 0, 0);
     intake.processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (pedalUp, 3, 0, 0);
     endingForSettingsChange = false;
+
+    // The voice may have been marked released without a record (a patch
+    // loaded meanwhile): the note-on sent last still gets its note-off.
+    if (tone != Tone::builtInSynthesizer)
+        endMidiBass (0);
+    else
+        lastBassMidiNote = -1;
 }
 
 void BassLineEngine::finishBlock() noexcept
 {
-    apply (blockChanges, blockOctaveTranspose, blockLowestNote, blockTone);
+    apply (blockChanges, blockOctaveTranspose, blockLowestNote, blockTone, blockDoNotRelease);
     blockChanges = 0;
+
+    if (blockEndedEveryNote)
+    {
+        blockEndedEveryNote = false;
+        noteOffBurstsFinished.fetch_add (1);
+    }
 }
 
 //==============================================================================
 BassLineEngine::Settings BassLineEngine::currentSettings() const noexcept
 {
     return { octaveTranspose.load(), lowestNote.load(), tone.load(), doNotRelease.load() };
+}
+
+BassLineEngine::Settings BassLineEngine::requestedSettings() const noexcept
+{
+    const int bits = pendingChanges.load();
+    const auto current = currentSettings();
+    return { (bits & octavePending) != 0 ? pendingOctaveTranspose.load() : current.octaveTranspose,
+             (bits & lowestNotePending) != 0 ? pendingLowestNote.load() : current.lowestNote,
+             (bits & tonePending) != 0 ? pendingTone.load() : current.tone,
+             (bits & doNotReleasePending) != 0 ? pendingDoNotRelease.load() : current.doNotRelease };
 }
 
 void BassLineEngine::writeSettings (juce::MemoryBlock& block, const Settings& settings)
@@ -276,6 +305,17 @@ void BassLineEngine::requestTone (Tone newTone)
     requestChange (tonePending);
 }
 
+void BassLineEngine::requestDoNotRelease (bool on)
+{
+    pendingDoNotRelease = on;
+    requestChange (doNotReleasePending);
+}
+
+void BassLineEngine::requestNoteOffBurst()
+{
+    requestChange (0);
+}
+
 void BassLineEngine::requestChange (int bit)
 {
     pendingChanges.fetch_or (bit);
@@ -292,10 +332,10 @@ void BassLineEngine::requestChange (int bit)
 void BassLineEngine::applyPendingChanges() noexcept
 {
     const int bits = pendingChanges.exchange (0);
-    apply (bits, pendingOctaveTranspose, pendingLowestNote, pendingTone);
+    apply (bits, pendingOctaveTranspose, pendingLowestNote, pendingTone, pendingDoNotRelease);
 }
 
-void BassLineEngine::apply (int bits, int octave, int lowest, Tone newTone) noexcept
+void BassLineEngine::apply (int bits, int octave, int lowest, Tone newTone, bool holdLastBass) noexcept
 {
     if ((bits & octavePending) != 0)
         octaveTranspose = octave;
@@ -303,4 +343,6 @@ void BassLineEngine::apply (int bits, int octave, int lowest, Tone newTone) noex
         lowestNote = lowest;
     if ((bits & tonePending) != 0)
         tone = newTone;
+    if ((bits & doNotReleasePending) != 0)
+        doNotRelease = holdLastBass;
 }

@@ -42,7 +42,8 @@ public:
     {
         octavePending = 1,
         lowestNotePending = 2,
-        tonePending = 4
+        tonePending = 4,
+        doNotReleasePending = 8
     };
 
     explicit BassLineEngine (ZawMidiInput& intake);
@@ -96,6 +97,10 @@ public:
         that its notes end under the settings they started with. */
     void finishBlock() noexcept;
 
+    /** How many blocks have ended every note for a request so far: a caller
+        that must know its request took effect (quitting) waits for it to grow. */
+    uint32_t finishedNoteOffBursts() const noexcept { return noteOffBurstsFinished.load(); }
+
     //==============================================================================
     // The settings in a state block.
 
@@ -110,6 +115,10 @@ public:
 
     /** The settings as they stand now. */
     Settings currentSettings() const noexcept;
+
+    /** The settings as they will stand once the pending changes apply: what
+        an editor or a host shows. */
+    Settings requestedSettings() const noexcept;
 
     /** Appends "OCTA", "LOWN", "MIDI" and "DNRL", the chunks both processors'
         state blocks end with. */
@@ -126,6 +135,13 @@ public:
     void requestOctaveTranspose (int itemIndex); ///< 0..4, shown "-1".."-5"
     void requestLowestNote (int itemIndex);      ///< 0..18, lowest note = index + 35
     void requestTone (Tone newTone);
+    void requestDoNotRelease (bool on);
+
+    /** Ends every sounding note on every sink (the next block's note-off
+        burst, and the owner's remover at once) and changes no setting: for a
+        change outside the engine's settings that stops feeding a sink (the
+        MIDI-in filter, a MIDI output), for Panic and for quitting. */
+    void requestNoteOffBurst();
 
     /** Applies every pending value at once; a request does it itself while
         audio is not prepared. */
@@ -152,6 +168,7 @@ public:
     std::atomic<int> pendingOctaveTranspose { 0 };
     std::atomic<int> pendingLowestNote { BassPitch::defaultLowestNote };
     std::atomic<Tone> pendingTone { Tone::midiOutput };
+    std::atomic<bool> pendingDoNotRelease { false };
     std::atomic<bool> audioPrepared { false };
 
     /** Bytes reserved in midiOutput so that steady operation never grows it. */
@@ -159,17 +176,23 @@ public:
 
 private:
     void requestChange (int bit);
-    void apply (int bits, int octave, int lowest, Tone newTone) noexcept;
+    void apply (int bits, int octave, int lowest, Tone newTone, bool holdLastBass) noexcept;
     void addNoteOff (int pitch, int time);
+    /** Ends the bass note-on sent last, if one is still sounding. */
+    void endMidiBass (int time);
 
     // The changes startBlock took, applied by finishBlock (audio thread).
     int blockChanges = 0;
     int blockOctaveTranspose = 0;
     int blockLowestNote = BassPitch::defaultLowestNote;
     Tone blockTone = Tone::midiOutput;
+    bool blockDoNotRelease = false;
 
     /** True while startBlock ends every note. */
     bool endingForSettingsChange = false;
+    /** True from a note-off burst to the end of its block. */
+    bool blockEndedEveryNote = false;
+    std::atomic<uint32_t> noteOffBurstsFinished { 0 };
 
     ZawMidiInput& intake;
 };

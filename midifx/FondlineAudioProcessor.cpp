@@ -51,7 +51,7 @@ FondlineAudioProcessor::FondlineAudioProcessor()
 
 void FondlineAudioProcessor::octaveChosen (int index)
 {
-    if (index == requestedOctaveTranspose())
+    if (index == requestedSettings().octaveTranspose)
         return;
     if (audioPrepared)
         requestOctaveTranspose (index);
@@ -61,7 +61,7 @@ void FondlineAudioProcessor::octaveChosen (int index)
 
 void FondlineAudioProcessor::lowestNoteChosen (int index)
 {
-    if (index + BassPitch::minLowestNote == requestedLowestNote())
+    if (index + BassPitch::minLowestNote == requestedSettings().lowestNote)
         return;
     if (audioPrepared)
         requestLowestNote (index);
@@ -71,34 +71,12 @@ void FondlineAudioProcessor::lowestNoteChosen (int index)
 
 void FondlineAudioProcessor::doNotReleaseChosen (bool on)
 {
-    if (on == requestedDoNotRelease())
+    if (on == requestedSettings().doNotRelease)
         return;
     if (audioPrepared)
         requestDoNotRelease (on);
     else
         doNotRelease = on;
-}
-
-void FondlineAudioProcessor::requestDoNotRelease (bool on)
-{
-    pendingDoNotRelease = on;
-    doNotReleaseChangePending = true;
-    allNotesOffPending = true;
-}
-
-int FondlineAudioProcessor::requestedOctaveTranspose() const noexcept
-{
-    return (pendingChanges & octavePending) != 0 ? pendingOctaveTranspose.load() : octaveTranspose.load();
-}
-
-int FondlineAudioProcessor::requestedLowestNote() const noexcept
-{
-    return (pendingChanges & lowestNotePending) != 0 ? pendingLowestNote.load() : lowestNote.load();
-}
-
-bool FondlineAudioProcessor::requestedDoNotRelease() const noexcept
-{
-    return doNotReleaseChangePending ? pendingDoNotRelease.load() : doNotRelease.load();
 }
 
 //==============================================================================
@@ -173,13 +151,6 @@ void FondlineAudioProcessor::endBassWhenTransportStops() noexcept
 
 void FondlineAudioProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    // Switching "do not release" either way ends the bass it may be holding:
-    // the burst runs with it off, and the new value applies at the end of the
-    // block with the other pending changes.
-    const bool switchingDoNotRelease = allNotesOffPending && doNotReleaseChangePending.exchange (false);
-    if (switchingDoNotRelease)
-        doNotRelease = false;
-
     if (tone != Tone::builtInSynthesizer)
         midiOutput.clear();
 
@@ -200,8 +171,6 @@ void FondlineAudioProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce
         copyMidiOutputTo (midiMessages);
 
     finishBlock();
-    if (switchingDoNotRelease)
-        doNotRelease = pendingDoNotRelease.load();
 }
 
 void FondlineAudioProcessor::prepareToPlay (double, int)
@@ -211,7 +180,11 @@ void FondlineAudioProcessor::prepareToPlay (double, int)
 
 void FondlineAudioProcessor::releaseResources()
 {
+    // What was requested for the next block takes effect now: no block may
+    // come, and a later change without audio must not be overtaken by it.
+    // The bass note-off the burst queues keeps the pitch its note-on had.
     audioPrepared = false;
+    applyPendingChanges();
     allNotesOffPending = true;
 }
 
@@ -219,15 +192,14 @@ void FondlineAudioProcessor::releaseResources()
 void FondlineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // The settings as chosen, including a change still waiting for the end of a block.
-    writeSettings (destData, { requestedOctaveTranspose(), requestedLowestNote(), tone, requestedDoNotRelease() });
+    writeSettings (destData, requestedSettings());
 }
 
 void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     ChunkReader reader (data, data != nullptr && sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0);
-    const auto requested =
-        Settings { requestedOctaveTranspose(), requestedLowestNote(), tone, requestedDoNotRelease() };
-    const auto restored = readSettings (reader, requested); // the MIDI effect always plays MIDI
+    const auto requested = requestedSettings();
+    const auto restored = readSettings (reader, requested);
 
     // Through the host parameters, so a restored setting ends the old bass
     // like any other change and the host shows it.

@@ -32,18 +32,13 @@ public:
     FondlineAudioProcessor();
 
     //==============================================================================
-    // Settings changes from the editor or a restored state: through the host
-    // parameter, so the host hears of them, then through the pending-change
-    // protocol like a change from the host.
+    // Settings changes from the editor: through the host parameter as a
+    // gesture, so the host hears and records them, then through the
+    // pending-change protocol like a change from the host.
 
     void changeOctaveTranspose (int itemIndex); ///< 0..4, shown "-1".."-5"
     void changeLowestNote (int itemIndex);      ///< 0..18, lowest note = index + 35
     void changeDoNotRelease (bool on);
-
-    /** The settings as they stand once the pending changes are applied. */
-    int requestedOctaveTranspose() const noexcept;
-    int requestedLowestNote() const noexcept;
-    bool requestedDoNotRelease() const noexcept;
 
     SettingParameter& getOctaveParameter() noexcept { return *octaveParameter; }
     SettingParameter& getLowestNoteParameter() noexcept { return *lowestNoteParameter; }
@@ -85,7 +80,6 @@ private:
     void octaveChosen (int index);
     void lowestNoteChosen (int index);
     void doNotReleaseChosen (bool on);
-    void requestDoNotRelease (bool on);
 
     void processMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages);
     void endBassWhenTransportStops() noexcept;
@@ -94,9 +88,6 @@ private:
     SettingParameter* octaveParameter;
     SettingParameter* lowestNoteParameter;
     SettingParameter* doNotReleaseParameter;
-
-    std::atomic<bool> pendingDoNotRelease { false };
-    std::atomic<bool> doNotReleaseChangePending { false };
 
     bool bypassed = false;
     bool transportPlaying = false;

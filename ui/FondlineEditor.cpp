@@ -22,6 +22,10 @@ FondlineEditor::FondlineEditor (FondlineAudioProcessor& audioProcessor)
     fillToneBox();
     showTone();
 
+    // The instrument of the last run could not be restored: the user chooses one.
+    if (bassProcessor.tone == Tone::externalInstrument && bassProcessor.externalInstance == nullptr)
+        CreateExternalProcessor();
+
     volumeSlider->setValue (std::sqrt (bassProcessor.volume), juce::dontSendNotification);
     showBassLineSettings();
 
@@ -70,26 +74,45 @@ void FondlineEditor::fillToneBox()
     toneBox->addItem (TRANS ("External Plugin"), externalPluginId);
 }
 
+int FondlineEditor::idOfPatch (const juce::String& name) const
+{
+    for (int index = 0; index < toneBox->getNumItems(); ++index)
+        if (toneBox->getItemText (index) == name)
+            return toneBox->getItemId (index);
+    return 0;
+}
+
+void FondlineEditor::showEngineState()
+{
+    showBassLineSettings();
+    showTone();
+}
+
 void FondlineEditor::showTone()
 {
-    switch (bassProcessor.tone.load())
+    // While the instrument chooser is open the box shows the choice being made.
+    if (choosingInstrument)
+        return;
+
+    const Tone tone = bassProcessor.requestedSettings().tone;
+    const int id = tone == Tone::midiOutput           ? midiOutputId
+                   : tone == Tone::externalInstrument ? externalPluginId
+                                                      : idOfPatch (bassProcessor.programName);
+    if (toneBox->getSelectedId() != id)
+        toneBox->setSelectedId (id, juce::dontSendNotification);
+
+    volumeSlider->setEnabled (tone != Tone::midiOutput);
+
+    const bool instrumentPlays = tone == Tone::externalInstrument && bassProcessor.externalInstance != nullptr;
+    if (! instrumentPlays && pluginEditorButton->isVisible())
     {
-        case Tone::midiOutput:
-            toneBox->setSelectedId (midiOutputId, juce::sendNotificationAsync);
-            break;
-        case Tone::externalInstrument:
-            toneBox->setSelectedId (externalPluginId, juce::sendNotificationSync);
-            break;
-        case Tone::builtInSynthesizer:
-            for (int index = 0; index < toneBox->getNumItems(); ++index)
-            {
-                if (toneBox->getItemText (index) == bassProcessor.programName)
-                {
-                    toneBox->setSelectedItemIndex (index, juce::dontSendNotification);
-                    break;
-                }
-            }
-            break;
+        // Another tone plays: the instrument's window closes; the instrument stays loaded.
+        pluginEditorButton->setToggleState (false, juce::sendNotificationSync);
+        pluginEditorButton->setVisible (false);
+    }
+    else if (instrumentPlays)
+    {
+        pluginEditorButton->setVisible (true);
     }
 }
 
@@ -106,13 +129,15 @@ void FondlineEditor::chooseTone (int id)
 {
     if (id == externalPluginId)
     {
-        volumeSlider->setEnabled (true);
-        bassProcessor.requestTone (Tone::externalInstrument);
+        // The tone changes once an instrument is there: until one is chosen
+        // the tone that plays stays.
         if (bassProcessor.externalInstance == nullptr)
         {
             CreateExternalProcessor();
             return;
         }
+        bassProcessor.requestTone (Tone::externalInstrument);
+        volumeSlider->setEnabled (true);
         pluginEditorButton->setToggleState (false, juce::sendNotificationSync);
         pluginEditorButton->setVisible (true);
         return;
@@ -120,17 +145,16 @@ void FondlineEditor::chooseTone (int id)
 
     // Any other choice closes the instrument's editor; the instrument stays loaded.
     pluginEditorButton->setToggleState (false, juce::sendNotificationSync);
+    pluginEditorButton->setVisible (false);
 
     if (id == midiOutputId)
     {
-        pluginEditorButton->setVisible (false);
         volumeSlider->setEnabled (false);
-        bassProcessor.tone = Tone::midiOutput;
+        bassProcessor.requestTone (Tone::midiOutput);
     }
     else if (id > 0)
     {
-        pluginEditorButton->setVisible (false);
-        if (bassProcessor.tone != Tone::builtInSynthesizer)
+        if (bassProcessor.requestedSettings().tone != Tone::builtInSynthesizer)
             bassProcessor.requestTone (Tone::builtInSynthesizer);
         volumeSlider->setEnabled (true);
         if (id <= numFactoryTones)
@@ -205,12 +229,13 @@ void FondlineEditor::paintOverChildren (juce::Graphics& g)
 //==============================================================================
 void FondlineEditor::SetToneIsExternalPlugin()
 {
-    toneBox->setSelectedId (externalPluginId, juce::dontSendNotification);
     CreateExternalProcessor();
 }
 
 void FondlineEditor::CreateExternalProcessor()
 {
+    choosingInstrument = true;
+    toneBox->setSelectedId (externalPluginId, juce::dontSendNotification);
     juce::MessageManager::callAsync (
         [editor = juce::Component::SafePointer<FondlineEditor> (this)]
         {
@@ -253,7 +278,7 @@ void FondlineEditor::showInstrumentChooser (FondlineEditor& editor)
                                 safeEditor->chooseExternalInstrument (
                                     installed[static_cast<size_t> (result) - 1].identifier);
                             else
-                                safeEditor->abandonChoice();
+                                safeEditor->cancelInstrumentChoice();
                         });
 }
 
@@ -273,7 +298,7 @@ void FondlineEditor::browseForInstrument()
                 return;
             const auto chosen = chooser.getResult();
             if (chosen == juce::File())
-                editor->abandonChoice();
+                editor->cancelInstrumentChoice();
             else
                 editor->chooseExternalInstrument (chosen.getFullPathName());
         });
@@ -287,7 +312,7 @@ bool FondlineEditor::chooseExternalInstrument (const juce::String& identifier)
     {
         std::cerr << "Fondline: " << error << std::endl;
         showInstrumentMessage (error);
-        abandonChoice();
+        cancelInstrumentChoice();
         return false;
     }
 
@@ -299,18 +324,28 @@ bool FondlineEditor::chooseExternalInstrument (const juce::String& identifier)
     previous.reset();
 
     showInstrumentMessage ({});
-    if (bassProcessor.tone != Tone::externalInstrument)
+    choosingInstrument = false;
+    if (bassProcessor.requestedSettings().tone != Tone::externalInstrument)
         bassProcessor.requestTone (Tone::externalInstrument);
-    toneBox->setSelectedId (externalPluginId, juce::dontSendNotification);
-    volumeSlider->setEnabled (true);
+    showTone();
     return true;
 }
 
-void FondlineEditor::abandonChoice()
+void FondlineEditor::cancelInstrumentChoice()
 {
-    // Chosen from the menu while another tone plays: the box shows that tone again.
-    if (bassProcessor.tone != Tone::externalInstrument)
-        showTone();
+    choosingInstrument = false;
+
+    // Nothing would sound (the instrument of the last run did not load): the
+    // built-in synthesizer plays instead.
+    if (bassProcessor.requestedSettings().tone == Tone::externalInstrument && bassProcessor.externalInstance == nullptr)
+    {
+        bassProcessor.requestTone (Tone::builtInSynthesizer);
+        if (bassProcessor.programName.isEmpty())
+            bassProcessor.load (FondlineAudioProcessor::defaultPatchName);
+    }
+
+    // The box shows the tone that plays.
+    showTone();
 }
 
 void FondlineEditor::showInstrumentMessage (const juce::String& message)

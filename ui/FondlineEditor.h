@@ -13,10 +13,11 @@
     "External Plugin"), the octave, the lowest note, "do not release", the
     volume, and the toggle that shows the hosted instrument's own editor.
 
-    Settings that decide the bass line go through the processor's
-    pending-change protocol; the volume, "do not release" and the switch to
-    MIDI output are written directly. When the synthesizer's output passes
-    the warning level, the volume slider shows it for a moment.
+    Every setting that decides the bass line, the tone included, goes through
+    the processor's pending-change protocol; only the volume is written
+    directly. The controls follow the engine, whatever changed it (the menu's
+    "MIDI Out..." too). When the synthesizer's output passes the warning
+    level, the volume slider shows it for a moment.
 */
 class FondlineEditor : public FondlineEditorBase, public ExternalPluginWindowOwner
 {
@@ -34,14 +35,19 @@ public:
     void buttonClicked (juce::Button*) override;
     void paintOverChildren (juce::Graphics&) override;
 
-    /** Shows "External Plugin" in the tone box (without notification) and
-        lets the user choose an instrument. */
+    /** Shows the tone too: the box, the volume's state and the instrument
+        editor button follow the tone the engine holds. */
+    void showEngineState() override;
+
+    /** Lets the user choose an instrument. */
     void SetToneIsExternalPlugin() override;
 
     /** Lets the user choose an instrument, as soon as the message loop runs
-        (the editor may not be on screen yet): openInstrumentChooser is called
-        with this editor. A choice comes back through chooseExternalInstrument;
-        a cancelled one changes nothing. */
+        (the editor may not be on screen yet): the tone box shows "External
+        Plugin" meanwhile and openInstrumentChooser is called with this
+        editor. A choice comes back through chooseExternalInstrument; a
+        cancelled one leaves the tone that played (the built-in synthesizer
+        when the instrument of the last run did not load). */
     void CreateExternalProcessor();
 
     /** Creates the instrument identifier names (a VST-2 file, a VST3 bundle or
@@ -64,6 +70,10 @@ public:
         file or a VST3 bundle anywhere. */
     void browseForInstrument();
 
+    /** The chooser was closed without a choice: the tone that played stays,
+        and the box shows it. */
+    void cancelInstrumentChoice();
+
     /** Says what went wrong with the instrument in one line (empty: nothing). */
     void showInstrumentMessage (const juce::String& message);
 
@@ -74,18 +84,22 @@ public:
     /** The item ID of the last factory tone in the tone box, 0 when none. */
     int numFactoryTones = 0;
 
+    /** True while the instrument chooser is open. */
+    bool isChoosingInstrument() const noexcept { return choosingInstrument; }
+
     LevelWarning levelWarning;
 
 private:
     void fillToneBox();
     void showTone();
+    int idOfPatch (const juce::String& name) const;
     void chooseTone (int id);
     void showInstrumentEditor();
     void closeInstrumentEditor();
-    void abandonChoice();
 
     FondlineAudioProcessor& bassProcessor;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    bool choosingInstrument = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineEditor)
 };

@@ -109,10 +109,13 @@ FondlineEditorBase::FondlineEditorBase (juce::AudioProcessor& audioProcessor, Ba
         plain->setLookAndFeel (&comboLookAndFeel);
 
     debugLabel->setVisible (false);
+
+    startTimerHz (20);
 }
 
 FondlineEditorBase::~FondlineEditorBase()
 {
+    stopTimer();
     volumeSlider.reset();
     toneBox.reset();
     octaveTransposeBox.reset();
@@ -125,10 +128,10 @@ FondlineEditorBase::~FondlineEditorBase()
 
 void FondlineEditorBase::showBassLineSettings()
 {
-    octaveTransposeBox->setSelectedItemIndex (engine.octaveTranspose.load(), juce::dontSendNotification);
-    lowestNoteBox->setSelectedItemIndex (engine.lowestNote.load() - BassPitch::minLowestNote,
-                                         juce::dontSendNotification);
-    doNotReleaseButton->setToggleState (engine.doNotRelease.load(), juce::dontSendNotification);
+    const auto settings = engine.requestedSettings();
+    octaveTransposeBox->setSelectedItemIndex (settings.octaveTranspose, juce::dontSendNotification);
+    lowestNoteBox->setSelectedItemIndex (settings.lowestNote - BassPitch::minLowestNote, juce::dontSendNotification);
+    doNotReleaseButton->setToggleState (settings.doNotRelease, juce::dontSendNotification);
 }
 
 void FondlineEditorBase::paint (juce::Graphics& g)
@@ -145,13 +148,13 @@ void FondlineEditorBase::paint (juce::Graphics& g)
 void FondlineEditorBase::comboBoxChanged (juce::ComboBox* box)
 {
     if (box == octaveTransposeBox.get())
-        engine.requestOctaveTranspose (box->getSelectedItemIndex());
+        chooseOctaveTranspose (box->getSelectedItemIndex());
     else if (box == lowestNoteBox.get())
-        engine.requestLowestNote (box->getSelectedItemIndex());
+        chooseLowestNote (box->getSelectedItemIndex());
 }
 
 void FondlineEditorBase::buttonClicked (juce::Button* button)
 {
     if (button == doNotReleaseButton.get())
-        engine.doNotRelease = button->getToggleState();
+        chooseDoNotRelease (button->getToggleState());
 }

@@ -13,6 +13,10 @@
     processors have (octave, lowest note, "do not release"), changed through
     the bass-line engine's pending-change protocol.
 
+    The controls show what the engine holds, whoever changed it (this editor,
+    a menu, a host's automation, a restored state): a timer compares them with
+    the engine's requested settings several times a second.
+
     The application's editor adds the tone box, the volume and the external
     instrument's editor button; the MIDI effect's hides them and moves its two
     boxes up. Controls are direct children of the editor, so that the look
@@ -21,7 +25,8 @@
 class FondlineEditorBase : public juce::AudioProcessorEditor,
                            public juce::Slider::Listener,
                            public juce::ComboBox::Listener,
-                           public juce::Button::Listener
+                           public juce::Button::Listener,
+                           private juce::Timer
 {
 public:
     static constexpr int editorWidth = 750;
@@ -49,9 +54,21 @@ protected:
         and sets the editor's size. */
     FondlineEditorBase (juce::AudioProcessor& audioProcessor, BassLineEngine& bassLineEngine);
 
-    /** Shows the engine's octave, lowest note and "do not release" without
-        notifying the handlers. */
+    /** Shows the engine's octave, lowest note and "do not release" (as
+        requested, a change still pending included) without notifying the
+        handlers. */
     void showBassLineSettings();
+
+public:
+    /** Shows whatever the engine holds now; the timer calls it. */
+    virtual void showEngineState() { showBassLineSettings(); }
+
+protected:
+    /** What a choice in a control asks for; the application's editor asks
+        the engine, the MIDI effect's sets its host parameter. */
+    virtual void chooseOctaveTranspose (int itemIndex) { engine.requestOctaveTranspose (itemIndex); }
+    virtual void chooseLowestNote (int itemIndex) { engine.requestLowestNote (itemIndex); }
+    virtual void chooseDoNotRelease (bool on) { engine.requestDoNotRelease (on); }
 
     BassLineEngine& engine;
 
@@ -77,5 +94,7 @@ protected:
     juce::Rectangle<int> toneCaptionArea, octaveTransposeCaptionArea, lowestNoteCaptionArea;
 
 private:
+    void timerCallback() override { showEngineState(); }
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineEditorBase)
 };

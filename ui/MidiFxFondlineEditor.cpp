@@ -3,7 +3,7 @@
 namespace MidiFx
 {
 FondlineEditor::FondlineEditor (FondlineAudioProcessor& audioProcessor)
-    : FondlineEditorBase (audioProcessor, audioProcessor)
+    : FondlineEditorBase (audioProcessor, audioProcessor), fx (audioProcessor)
 {
     octaveTransposeCaptionArea = { 393, 36, 229, 25 };
     lowestNoteCaptionArea = { 393, 73, 163, 25 };

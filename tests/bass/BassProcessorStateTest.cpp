@@ -1,3 +1,5 @@
+#include "BassProcessorHarness.h"
+
 #include "bass/FondlineAudioProcessor.h"
 #include "engine/readAndWriteDataChunk.h"
 
@@ -92,4 +94,20 @@ TEST (BassProcessorState, PatchesLoadedThroughTheSynthesizerAreNotReadAsProcesso
     EXPECT_EQ (processor.octaveTranspose, 1);
     EXPECT_EQ (processor.lowestNote, 42);
     EXPECT_EQ (processor.tone, Tone::builtInSynthesizer);
+}
+
+TEST (BassProcessorState, RestoringWhileAudioRunsEndsTheOldBassUnderTheOldSettingsFirst)
+{
+    BassProcessorHarness harness (Tone::midiOutput);
+    EXPECT_EQ (harness.block ({ { 10, MidiEvents::noteOn (60, 100) } }), (Lines { "on 48 100 @10" }));
+
+    juce::MemoryBlock block;
+    writeIntChunk (block, "OCTA", 2);
+    writeIntChunk (block, "DNRL", 1);
+    restore (harness.processor, block);
+    EXPECT_EQ (harness.processor.octaveTranspose, 0) << "applied at the end of the next block";
+
+    EXPECT_EQ (harness.block(), (Lines { "off 48 @0" }));
+    EXPECT_EQ (harness.processor.octaveTranspose, 2);
+    EXPECT_TRUE (harness.processor.doNotRelease);
 }

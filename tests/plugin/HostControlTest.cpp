@@ -170,7 +170,7 @@ TEST (HostParameters, ValuesOutsideTheRangeFallToTheNearestChoice)
         EXPECT_EQ (octave.getIndex(), c.index) << c.value;
         EXPECT_GE (octave.getValue(), 0.0f);
         EXPECT_LE (octave.getValue(), 1.0f);
-        EXPECT_EQ (fx.processor.requestedOctaveTranspose(), c.index);
+        EXPECT_EQ (fx.processor.requestedSettings().octaveTranspose, c.index);
         fx.block();
         EXPECT_EQ (fx.processor.octaveTranspose, c.index);
     }

@@ -117,10 +117,13 @@ TEST_F (EditorTest, SettingsReachTheProcessorAtTheEndOfTheNextBlockOrAtOnce)
         { "a built-in tone after MIDI output", Tone::midiOutput,
           [] (FondlineEditor& e) { e.toneBox->setSelectedId (35, juce::sendNotificationSync); },
           [] (Processor& p) { return p.tone == Tone::builtInSynthesizer; } },
-        { "External Plugin", Tone::builtInSynthesizer,
+        { "MIDI Output", Tone::builtInSynthesizer,
           [] (FondlineEditor& e)
-          { e.toneBox->setSelectedId (FondlineEditor::externalPluginId, juce::sendNotificationSync); },
-          [] (Processor& p) { return p.tone == Tone::externalInstrument; } },
+          { e.toneBox->setSelectedId (FondlineEditor::midiOutputId, juce::sendNotificationSync); },
+          [] (Processor& p) { return p.tone == Tone::midiOutput; } },
+        { "do not release", Tone::builtInSynthesizer,
+          [] (FondlineEditor& e) { e.doNotReleaseButton->setToggleState (true, juce::sendNotificationSync); },
+          [] (Processor& p) { return p.doNotRelease.load(); } },
     };
 
     for (const bool audioRuns : { true, false })
@@ -146,29 +149,33 @@ TEST_F (EditorTest, SettingsReachTheProcessorAtTheEndOfTheNextBlockOrAtOnce)
     }
 }
 
-TEST_F (EditorTest, DirectSettingsTakeEffectAtOnceWithoutANoteOffBurst)
+TEST_F (EditorTest, OnlyTheVolumeIsWrittenDirectlyEveryOtherSettingWaitsForTheNextBlocksBurst)
 {
     auto processor = makeProcessor();
     prepare (*processor);
     auto editor = editorOf (*processor);
 
-    editor->doNotReleaseButton->setToggleState (true, juce::sendNotificationSync);
-    EXPECT_TRUE (processor->doNotRelease);
-
     editor->volumeSlider->setValue (0.5, juce::sendNotificationSync);
     EXPECT_DOUBLE_EQ (processor->volume, 0.25);
-
-    editor->toneBox->setSelectedId (FondlineEditor::midiOutputId, juce::sendNotificationSync);
-    EXPECT_EQ (processor->tone, Tone::midiOutput);
-    EXPECT_FALSE (editor->volumeSlider->isEnabled());
-
     EXPECT_FALSE (processor->allNotesOffPending);
+
+    editor->doNotReleaseButton->setToggleState (true, juce::sendNotificationSync);
+    editor->toneBox->setSelectedId (FondlineEditor::midiOutputId, juce::sendNotificationSync);
+    EXPECT_FALSE (editor->volumeSlider->isEnabled());
+    EXPECT_TRUE (processor->allNotesOffPending);
+    EXPECT_FALSE (processor->doNotRelease);
+    EXPECT_EQ (processor->tone, Tone::builtInSynthesizer);
+    runBlock (*processor);
+    EXPECT_TRUE (processor->doNotRelease);
+    EXPECT_EQ (processor->tone, Tone::midiOutput);
 
     // A built-in tone loads its patch and enables the volume again.
     editor->toneBox->setSelectedId (35, juce::sendNotificationSync);
     EXPECT_EQ (processor->programName, "Bass Guitar");
     EXPECT_TRUE (editor->volumeSlider->isEnabled());
     EXPECT_FALSE (editor->pluginEditorButton->isVisible());
+    runBlock (*processor);
+    EXPECT_EQ (processor->tone, Tone::builtInSynthesizer);
 }
 
 TEST_F (EditorTest, ShowsTheProcessorsToneAndSettings)
@@ -198,6 +205,7 @@ TEST_F (EditorTest, ShowsTheProcessorsToneAndSettings)
         processor->volume = 0.25;
 
         auto editor = editorOf (*processor);
+        editor->openInstrumentChooser = {}; // the chooser stays closed: no menu on the test display
         deliverMessages();
         EXPECT_EQ (editor->toneBox->getText(), c.shown);
         EXPECT_EQ (editor->toneBox->getSelectedId() == 0, c.shown.isEmpty());

@@ -1,9 +1,11 @@
 // The MIDI effect's editor: the same panel without tone box, volume and
 // instrument editor button; its two boxes moved up where every later editor
-// puts them too; its settings through the pending-change protocol.
+// puts them too; its settings through the host parameters and from there
+// through the pending-change protocol; the host's changes shown.
 #include "EditorTestSupport.h"
 
 #include "plugin/FondlineAudioProcessorWithEditor.h"
+#include "tests/support/ProcessorHarness.h"
 
 namespace
 {
@@ -83,6 +85,9 @@ TEST (MidiFxEditor, SettingsReachTheProcessor)
         EXPECT_EQ (processor.lowestNote, 35);
 
         editor->doNotReleaseButton->setToggleState (true, juce::sendNotificationSync);
+        EXPECT_EQ (processor.doNotRelease, ! hostPlays);
+        if (hostPlays)
+            runBlock (processor);
         EXPECT_TRUE (processor.doNotRelease);
 
         // The hidden controls change nothing.
@@ -102,4 +107,64 @@ TEST (MidiFxEditor, ShowsARestoredState)
     EXPECT_EQ (editor->octaveTransposeBox->getText(), "-5");
     EXPECT_EQ (editor->lowestNoteBox->getText(), "C#1");
     EXPECT_TRUE (editor->doNotReleaseButton->getToggleState());
+}
+
+/** What a host hears of a plug-in's parameters: values and gestures. */
+struct HostListener : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int index, float value) override { changes.emplace_back (index, value); }
+    void parameterGestureChanged (int, bool starting) override { gestures += starting ? "[" : "]"; }
+    std::vector<std::pair<int, float>> changes;
+    std::string gestures;
+};
+
+TEST (MidiFxEditor, ItsChangesAreHostParameterGesturesAndTheHostsChangesMoveItsControls)
+{
+    Processor processor;
+    prepare (processor);
+    HostListener host;
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (&host);
+    auto editor = editorOf (processor);
+
+    editor->octaveTransposeBox->setSelectedId (3, juce::sendNotificationSync);
+    editor->doNotReleaseButton->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (host.gestures, "[][]");
+    EXPECT_EQ (host.changes, (std::vector<std::pair<int, float>> { { 0, 0.5f }, { 2, 1.0f } }));
+    runBlock (processor);
+    EXPECT_EQ (processor.octaveTranspose, 2);
+    EXPECT_TRUE (processor.doNotRelease);
+
+    // The host re-sends what it recorded: nothing reverts.
+    processor.getOctaveParameter().setValue (0.5f);
+    runBlock (processor);
+    EXPECT_EQ (processor.octaveTranspose, 2);
+
+    // Automation the host plays shows in the editor.
+    auto& lowest = processor.getLowestNoteParameter();
+    lowest.setValue (lowest.getValueForText ("C1"));
+    processor.getDoNotReleaseParameter().setValue (0.0f);
+    for (int i = 0; i < 250 && editor->lowestNoteBox->getText() != "C1"; ++i)
+        deliverMessages();
+    EXPECT_EQ (editor->lowestNoteBox->getText(), "C1");
+    EXPECT_FALSE (editor->doNotReleaseButton->getToggleState());
+    EXPECT_EQ (editor->octaveTransposeBox->getText(), "-3");
+
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener (&host);
+}
+
+TEST (MidiFxEditor, SwitchingDoNotReleaseOffEndsTheBassItKeeps)
+{
+    ProcessorHarness<Processor> fx (44100.0);
+    auto editor = editorOf (fx.processor);
+
+    editor->doNotReleaseButton->setToggleState (true, juce::sendNotificationSync);
+    fx.block();
+    EXPECT_EQ (fx.block ({ { 0, MidiEvents::noteOn (60, 100) } }), (Lines { "on 48 100 @0" }));
+    EXPECT_EQ (fx.block ({ { 0, MidiEvents::noteOff (60) } }), Lines {}) << "kept by \"do not release\"";
+
+    editor->doNotReleaseButton->setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (fx.block(), (Lines { "off 48 @0" }));
+    EXPECT_FALSE (fx.processor.doNotRelease);
 }
