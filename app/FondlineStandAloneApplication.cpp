@@ -68,8 +68,21 @@ void FondlineStandAloneApplication::createZawProcessor()
     openMIDIoutDeviceFromName (moFondlineName, settings, moFondlineNameRef, devices, midiOut, midiOut.bass);
     openMIDIoutDeviceFromName (moNoFondlineName, settings, moNoFondlineNameRef, devices, midiOut, midiOut.otherNotes);
 
-    const auto toneName = settings.getValue (toneRef);
     const auto toneType = toneFromInt (settings.getIntValue (toneTypeRef, 0), Tone::builtInSynthesizer);
+
+    // A tone that names no patch is no valid value: the default tone plays,
+    // and is saved in its place.
+    auto toneName = settings.getValue (toneRef);
+    bool factory = true;
+    int index = 0;
+    if (toneName.isNotEmpty() && ! EquasynAudioProcessor::findPatch (toneName, factory, index))
+    {
+        std::cerr << "Fondline: no tone named \"" << toneName << "\"; playing \""
+                  << FondlineAudioProcessor::defaultPatchName << "\"" << std::endl;
+        toneName = FondlineAudioProcessor::defaultPatchName;
+        if (toneType != Tone::builtInSynthesizer)
+            settings.setValue (toneRef, toneName);
+    }
     const int octave = inRangeOr (settings.getIntValue (octaveTransposeRef, 0), BassPitch::minOctaveTranspose,
                                   BassPitch::maxOctaveTranspose, 0);
     const int lowest = inRangeOr (settings.getIntValue (lowestNoteRef, BassPitch::defaultLowestNote),
@@ -116,6 +129,9 @@ void FondlineStandAloneApplication::createMainWindow()
 
 void FondlineStandAloneApplication::shutdown()
 {
+    // Before the devices close and the instrument goes.
+    endEveryNoteAndWait();
+
     auto& settings = getSettings();
 
     settings.setValue (channelFondlineRef, channelFondline.load());
@@ -149,4 +165,28 @@ void FondlineStandAloneApplication::AllNoteRemoverExecute()
 {
     if (midiProcessor != nullptr)
         midiProcessor->removeAllNotesMidiProc();
+}
+
+void FondlineStandAloneApplication::midiInFilterChanged()
+{
+    processor->requestNoteOffBurst();
+}
+
+void FondlineStandAloneApplication::endEveryNote()
+{
+    processor->requestNoteOffBurst();
+}
+
+void FondlineStandAloneApplication::endEveryNoteAndWait (int timeoutMs)
+{
+    if (processor == nullptr)
+        return;
+
+    const auto before = processor->finishedNoteOffBursts();
+    endEveryNote();
+
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (processor->audioPrepared && processor->finishedNoteOffBursts() == before
+           && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
 }

@@ -43,12 +43,27 @@ public:
     void createMainWindow() override;
     AudioProcessorWITHMidiInFilter* GetAudioProcessorWithMidiInFilter() override { return processor.get(); }
 
-    /** Saves the product's settings, then runs the shell's shutdown, then
-        releases the processor. */
+    /** Ends every sounding note on every sink and waits for the audio to
+        do it, then saves the product's settings, runs the shell's shutdown
+        and releases the processor. */
     void shutdown() override;
 
     /** Switches off every note sent to the MIDI outputs. */
     void AllNoteRemoverExecute() override;
+
+    /** A new MIDI-in filter ends every note, the keys it now hides included. */
+    void midiInFilterChanged() override;
+
+    /** Ends every sounding note on every sink at once (Panic): the
+        synthesizer's voice and the hosted instrument (the next block's
+        note-off burst, "do not release" included) and the MIDI outputs
+        (note-offs, pedal up, All Notes Off on each channel used). */
+    void endEveryNote() override;
+
+    /** endEveryNote, then waits (up to timeoutMs) until an audio block has
+        done it, so that the instrument hears its note-offs before it goes.
+        Does not wait while no audio runs. */
+    void endEveryNoteAndWait (int timeoutMs = 500);
 
     FondlineAudioProcessorWithEditor* getProcessor() const noexcept { return processor.get(); }
 

@@ -37,6 +37,7 @@ void ZawStandAloneApplication::MainWindow::fillAuxiliaryWindows (juce::AudioDevi
         if (auto* content = getMainComponent())
             content->SetMidiInChanelForKeyboardCompIfAny (channel);
     };
+    filterComponent->onFilterChange = [this] { application->midiInFilterChanged(); };
     midiInFilterWindow.setContentOwned (filterComponent.release(), true);
 }
 
@@ -72,6 +73,8 @@ juce::PopupMenu ZawStandAloneApplication::MainWindow::getMenuForIndex (int menuI
         menu.addCommandItem (application, midiInFilterCommand);
         addSpecificsItems (menu);
         menu.addSeparator();
+        menu.addCommandItem (application, panicCommand);
+        menu.addSeparator();
         menu.addItem (exitItem, juce::translate ("Exit"));
     }
 
@@ -87,7 +90,7 @@ void ZawStandAloneApplication::MainWindow::menuItemSelected (int itemId, int)
 //==============================================================================
 void ZawStandAloneApplication::MainWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.add (audioSettingsCommand, midiInFilterCommand);
+    commands.add (audioSettingsCommand, midiInFilterCommand, panicCommand);
 }
 
 void ZawStandAloneApplication::MainWindow::getCommandInfo (juce::CommandID command, juce::ApplicationCommandInfo& info)
@@ -104,6 +107,11 @@ void ZawStandAloneApplication::MainWindow::getCommandInfo (juce::CommandID comma
                       "param", 0);
         info.addDefaultKeypress ('M', juce::ModifierKeys::commandModifier);
     }
+    else if (command == panicCommand)
+    {
+        info.setInfo (juce::translate ("Panic"), juce::translate ("End every sounding note at once"), "param", 0);
+        info.addDefaultKeypress ('.', juce::ModifierKeys::commandModifier);
+    }
 }
 
 bool ZawStandAloneApplication::MainWindow::perform (const InvocationInfo& info)
@@ -112,6 +120,8 @@ bool ZawStandAloneApplication::MainWindow::perform (const InvocationInfo& info)
         audioSettingsWindow.showAndBringToFront();
     else if (info.commandID == midiInFilterCommand)
         midiInFilterWindow.showAndBringToFront();
+    else if (info.commandID == panicCommand)
+        application->endEveryNote();
     else
         return false;
 

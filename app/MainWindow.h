@@ -19,7 +19,8 @@ public:
         midiInFilterCommand = 2,
         exitItem = 3,
         choosePluginItem = 4,
-        midiOutItem = 5
+        midiOutItem = 5,
+        panicCommand = 6
     };
 
     struct AudioDeviceSelectorComponentWindow : AuxiliaryWindow
@@ -33,7 +34,8 @@ public:
     };
 
     /** Titled with the application's name; builds the two auxiliary windows,
-        hidden, and listens to the application's default keys. */
+        hidden, and listens to the application's default keys (Ctrl+, the
+        audio settings, Ctrl+M the MIDI-in filter, Ctrl+. Panic). */
     MainWindow (const juce::String& title, ZawStandAloneApplication* application);
     ~MainWindow() override;
 

@@ -83,16 +83,18 @@ void MidiInFilterComponent::buttonClicked (juce::Button* button)
 {
     if (button == &channelButton)
     {
-        filter->filterMidiChannel = channelButton.getToggleState();
         channelBox.setEnabled (channelButton.getToggleState());
+        if (filter->filterMidiChannel.exchange (channelButton.getToggleState()) != channelButton.getToggleState())
+            filterChanged();
     }
     else if (button == &rangeButton)
     {
         const bool on = rangeButton.getToggleState();
-        filter->filterMidiRange = on;
         for (juce::Component* control : std::initializer_list<juce::Component*> { &lowestNoteLabel, &highestNoteLabel,
                                                                                   &rangeSlider, &toLabel, &fromLabel })
             control->setEnabled (on);
+        if (filter->filterMidiRange.exchange (on) != on)
+            filterChanged();
     }
 }
 
@@ -104,6 +106,7 @@ void MidiInFilterComponent::comboBoxChanged (juce::ComboBox* box)
     filter->midiChannel = channelBox.getSelectedId();
     if (onChannelChange != nullptr)
         onChannelChange (filter->midiChannel);
+    filterChanged();
 }
 
 void MidiInFilterComponent::sliderValueChanged (juce::Slider* slider)
@@ -114,6 +117,13 @@ void MidiInFilterComponent::sliderValueChanged (juce::Slider* slider)
     filter->rangeHighestNote = static_cast<int> (rangeSlider.getMaxValue());
     filter->rangeLowestNote = static_cast<int> (rangeSlider.getMinValue());
     UpdateTextEditors();
+    filterChanged();
+}
+
+void MidiInFilterComponent::filterChanged()
+{
+    if (onFilterChange != nullptr)
+        onFilterChange();
 }
 
 void MidiInFilterComponent::UpdateTextEditors()

@@ -8,7 +8,8 @@ class AudioProcessorWITHMidiInFilter;
 
 /** The MIDI-in filter window's content: restricts what reaches the bass line
     to one MIDI channel and to a range of notes. Every control writes straight
-    into the processor's filter fields; it keeps no copy of its own. */
+    into the processor's filter fields, keeping no copy of its own, and then
+    reports the change, so that keys the new filter may hide get their ends. */
 class MidiInFilterComponent : public juce::Component,
                               private juce::Button::Listener,
                               private juce::ComboBox::Listener,
@@ -32,6 +33,9 @@ public:
     /** Called with the new channel when the user picks one. */
     std::function<void (int)> onChannelChange;
 
+    /** Called after any change of the filter. */
+    std::function<void()> onFilterChange;
+
     juce::ToggleButton channelButton;
     juce::ToggleButton rangeButton;
     juce::ComboBox channelBox;
@@ -45,6 +49,7 @@ private:
     void buttonClicked (juce::Button* button) override;
     void comboBoxChanged (juce::ComboBox* box) override;
     void sliderValueChanged (juce::Slider* slider) override;
+    void filterChanged();
 
     AudioProcessorWITHMidiInFilter* filter;
 

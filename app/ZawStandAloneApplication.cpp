@@ -2,6 +2,7 @@
 
 #include "KeyboardMainComponent.h"
 #include "MainWindow.h"
+#include "StaleTemporaryFiles.h"
 
 #include "engine/AudioProcessorWITHMidiInFilter.h"
 
@@ -38,6 +39,7 @@ void ZawStandAloneApplication::initialise (const juce::String& commandLine)
     appProperties = std::make_unique<juce::ApplicationProperties>();
     appProperties->setStorageParameters (getSettingsOptions());
     auto& settings = getSettings();
+    removeStaleTemporaryFilesOf (settings.getFile());
 
     deviceManager = std::make_unique<juce::AudioDeviceManager>();
     const int numOutputs = GetNumOutputs();

@@ -40,6 +40,13 @@ public:
     /** The processor whose MIDI-in filter fields the shell loads and saves. */
     virtual AudioProcessorWITHMidiInFilter* GetAudioProcessorWithMidiInFilter() = 0;
 
+    /** The user changed the MIDI-in filter: keys it now hides will send no
+        note-off, so whatever they started must end. */
+    virtual void midiInFilterChanged() {}
+
+    /** Panic: ends every note the product has sounding, wherever it sounds. */
+    virtual void endEveryNote() {}
+
     //==============================================================================
     const juce::String getApplicationName() override { return "Fondline"; }
     const juce::String getApplicationVersion() override { return "1.0.0"; }

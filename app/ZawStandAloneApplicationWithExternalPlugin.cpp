@@ -1,5 +1,7 @@
 #include "ZawStandAloneApplicationWithExternalPlugin.h"
 
+#include "StaleTemporaryFiles.h"
+
 #include "hosting/ExternalInstrumentLoader.h"
 
 namespace
@@ -16,6 +18,8 @@ juce::File ZawStandAloneApplicationWithExternalPlugin::GetExternalPluginStateInf
 
 juce::String ZawStandAloneApplicationWithExternalPlugin::restoreExternalInstrument()
 {
+    removeStaleTemporaryFilesOf (GetExternalPluginStateInformationFile(), true);
+
     if (externalPluginOwner == nullptr || ! externalPluginOwner->IsExternalPluginSelected())
         return {};
 

@@ -55,7 +55,7 @@ void BassLineEngine::selectOnRemove (int note, int time, float eventClockRate)
 
     // "Do not release" turns the release just queued into a hold; a bass
     // that had ended before stays ended, and a settings change ends it.
-    if (released && doNotRelease && ! endingForSettingsChange)
+    if (released && doNotRelease && ! endingEveryNote)
     {
         voiceState& release = intake.voiceEvents.back();
         release.state = voiceState::Held;
@@ -209,17 +209,7 @@ void BassLineEngine::startBlock()
     blockDoNotRelease = pendingDoNotRelease;
     blockEndedEveryNote = true;
 
-    // All Notes Off releases every note 0..127 exactly as 128 note-offs would,
-    // without letting the bass move from one released key to the next. The
-    // messages go straight to the note operations: the MIDI-in filter would
-    // drop them on any channel but 1.
-    const uint8_t allNotesOff[] = { 0xB0, 0x7B, 0x00 };
-    const uint8_t pedalUp[] = { 0xB0, 0x40, 0x00 };
-
-    endingForSettingsChange = true;
-    intake.processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (allNotesOff, 3, 0, 0);
-    intake.processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (pedalUp, 3, 0, 0);
-    endingForSettingsChange = false;
+    endEveryNote (0);
 
     // The voice may have been marked released without a record (a patch
     // loaded meanwhile): the note-on sent last still gets its note-off.
@@ -227,6 +217,21 @@ void BassLineEngine::startBlock()
         endMidiBass (0);
     else
         lastBassMidiNote = -1;
+}
+
+void BassLineEngine::endEveryNote (int time)
+{
+    // All Notes Off releases every note 0..127 exactly as 128 note-offs would,
+    // without letting the bass move from one released key to the next. The
+    // messages go straight to the note operations: the MIDI-in filter would
+    // drop them on any channel but 1.
+    const uint8_t allNotesOff[] = { 0xB0, 0x7B, 0x00 };
+    const uint8_t pedalUp[] = { 0xB0, 0x40, 0x00 };
+
+    endingEveryNote = true;
+    intake.processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (allNotesOff, 3, time, time);
+    intake.processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (pedalUp, 3, time, time);
+    endingEveryNote = false;
 }
 
 void BassLineEngine::finishBlock() noexcept

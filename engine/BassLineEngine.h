@@ -63,6 +63,10 @@ public:
         unless the built-in synthesizer plays the bass line. */
     void passThrough (const uint8_t* data, int numBytes, int time);
 
+    /** Ends every key, the pedal and the bass (one kept by "do not release"
+        too) at time, as the note-off burst does; for All Sound Off. */
+    void endEveryNote (int time);
+
     //==============================================================================
     /** Dispatches every event of a block through the note intake, in order:
         note times on the event clock, passed-on messages at their own
@@ -188,8 +192,8 @@ private:
     Tone blockTone = Tone::midiOutput;
     bool blockDoNotRelease = false;
 
-    /** True while startBlock ends every note. */
-    bool endingForSettingsChange = false;
+    /** True while endEveryNote runs. */
+    bool endingEveryNote = false;
     /** True from a note-off burst to the end of its block. */
     bool blockEndedEveryNote = false;
     std::atomic<uint32_t> noteOffBurstsFinished { 0 };

@@ -41,6 +41,9 @@ public:
 
     void removeNote (int note, int time) override { selectOnRemove (note, time, eventClockRate()); }
 
+    /** A reset from the host or the keyboard: every note ends at once. */
+    void allSoundOff (int time) override { endEveryNote (time); }
+
 protected:
     /** Samples per second of the clock the note times count: the legato
         window is measured on it. */

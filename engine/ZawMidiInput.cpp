@@ -63,6 +63,9 @@ void ZawMidiInput::processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (const 
             return;
         }
 
+        if (kind == 0xB0 && data1 == 120)
+            allSoundOff (eventTime);
+
         if (kind == 0xB0 && data1 == 64)
         {
             const bool down = data2 > 63;
@@ -77,6 +80,8 @@ void ZawMidiInput::processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (const 
 
     byPassMidiMessage (data, numBytes, passTime);
 }
+
+void ZawMidiInput::allSoundOff (int) {}
 
 bool ZawMidiInput::removeOneVoice (int note, int time, int, double* releasedVelocity)
 {

@@ -36,6 +36,10 @@ public:
     virtual void insertNoteWithOctaveTranspose (int note, int velocity, int time, int octave) = 0;
     virtual void removeNote (int note, int time) = 0;
 
+    /** All Sound Off (controller 120) arrived; the message itself is passed
+        on afterwards. Does nothing here. */
+    virtual void allSoundOff (int time);
+
     /** The single entry for one incoming message. eventTime goes to the note
         operations, passTime is where a passed-on message lands in the output. */
     void processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (const uint8_t* data, int numBytes, int eventTime,

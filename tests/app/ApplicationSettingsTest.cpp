@@ -192,3 +192,64 @@ TEST_F (ApplicationSettingsTest, ASettingsFileThatCannotBeWrittenIsNotFatal)
 
     EXPECT_EQ (home.folder.getChildFile (".Fondline").loadFileAsString(), "in the way");
 }
+
+TEST_F (ApplicationSettingsTest, AToneThatNamesNoPatchStartsWithTheDefaultToneAndSavesIt)
+{
+    for (const char* toneType : { "0", "1" })
+    {
+        SCOPED_TRACE (toneType);
+        home.writeSettings (juce::StringPairArray (
+            [&]
+            {
+                juce::StringPairArray values;
+                values.set ("tone", "No Such Patch");
+                values.set ("toneIsMidiOut", toneType);
+                return values;
+            }()));
+
+        run (
+            [toneType] (TestApplication& app)
+            {
+                if (juce::String (toneType) == "0")
+                {
+                    EXPECT_EQ (app.getProcessor()->programName, "Heavy Bass Guitar");
+                    auto* editor = dynamic_cast<FondlineEditor*> (app.getProcessor()->getActiveEditor());
+                    ASSERT_NE (editor, nullptr);
+                    EXPECT_EQ (editor->toneBox->getText(), "Heavy Bass Guitar");
+                }
+            });
+        EXPECT_EQ (home.readSettings()["tone"], "Heavy Bass Guitar");
+    }
+}
+
+TEST_F (ApplicationSettingsTest, TemporaryFilesLeftByAKilledSaveAreRemovedAtTheNextStart)
+{
+    run();
+    const auto folder = home.settingsFile().getParentDirectory();
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    struct Leftover
+    {
+        const char* name;
+        bool isOld;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        { "Fondline_temp1a2b3c4d.settings", true, true },
+        { "Fondline_tempffffffff.settings", true, true },
+        { ".Fondline_external_plugin_state_information_temp0badf00d", true, true },
+        { "Fondline_temp12345678.settings", false, false }, // another instance may be saving it now
+        { "Fondline_temp_notes.settings", true, false },    // not a name a save makes
+        { "Fondline.settings.bak", true, false },
+    };
+    for (const auto& leftover : leftovers)
+    {
+        const auto file = folder.getChildFile (leftover.name);
+        ASSERT_TRUE (file.replaceWithText ("<PROPERTIES/>"));
+        if (leftover.isOld)
+            file.setLastModificationTime (old);
+    }
+
+    run();
+    for (const auto& leftover : leftovers)
+        EXPECT_EQ (folder.getChildFile (leftover.name).exists(), ! leftover.removed) << leftover.name;
+}

@@ -51,6 +51,8 @@ TEST_F (MainWindowTest, OneMenuWithTheProductsItemsInOrder)
         { 4, "choose a plugin instrument..." },
         { 5, "MIDI Out..." },
         { 0, "-" },
+        { 6, "Panic" },
+        { 0, "-" },
         { 3, "Exit" },
     };
     EXPECT_EQ (items, expected);
@@ -122,6 +124,14 @@ TEST_F (MainWindowTest, MidiOutSwitchesTheToneToMidiOutput)
     EXPECT_NE (dynamic_cast<FondlineMidiOutSelectorComponent*> (window.midiOutSelectorWindow.getContentComponent()),
                nullptr);
     EXPECT_EQ (app.getProcessor()->tone, Tone::midiOutput);
+
+    // The editor shows it: "MIDI Output" in the tone box, the volume disabled.
+    auto* editor = dynamic_cast<FondlineEditor*> (app.getProcessor()->getActiveEditor());
+    ASSERT_NE (editor, nullptr);
+    for (int i = 0; i < 250 && editor->toneBox->getText() != "MIDI Output"; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (editor->toneBox->getText(), "MIDI Output");
+    EXPECT_FALSE (editor->volumeSlider->isEnabled());
 }
 
 TEST_F (MainWindowTest, TheWindowShowsTheProcessorsEditorOrAPanelOfItsSize)

@@ -128,3 +128,18 @@ TEST (MidiFxProcessor, ASettingsChangeEndsABassKeptByDoNotRelease)
     EXPECT_EQ (fx.block(), (Lines { "off 48 @0" }));
     EXPECT_EQ (fx.processor.currentVoice.state, voiceState::Released);
 }
+
+TEST (MidiFxProcessor, AllSoundOffEndsEveryNoteTheKeptBassIncludedClearsThePedalAndPassesOn)
+{
+    MidiFxHarness fx;
+    fx.processor.requestDoNotRelease (true);
+    fx.block();
+    fx.block ({ { 0, noteOn (60, 100) }, { 1, pedal (true) }, { 2, noteOff (60) }, { 3, noteOn (64, 90) } });
+
+    EXPECT_EQ (fx.block ({ { 7, controller (120, 0) } }), (Lines { "cc 120 0 @7", "off 48 @7" }));
+    EXPECT_TRUE (fx.processor.pressedNotes.empty());
+    EXPECT_FALSE (fx.processor.sustainPedalDown);
+    EXPECT_TRUE (fx.processor.doNotRelease) << "a reset changes no setting";
+
+    EXPECT_EQ (fx.block ({ { 0, noteOn (55, 100) } }), (Lines { "on 43 100 @0" })) << "the bass line goes on";
+}
