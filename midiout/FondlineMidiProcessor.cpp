@@ -19,8 +19,9 @@ FondlineMidiProcessor::FondlineMidiProcessor (MidiOutputSlots& outputsToUse, con
                                               const std::atomic<int>& otherNotesChannelToUse, Settings settingsToUse,
                                               const AudioProcessorWITHMidiInFilter* filter,
                                               const MillisecondClock& clockToUse)
-    : outputs (outputsToUse), bassChannel (bassChannelToUse), otherNotesChannel (otherNotesChannelToUse),
-      settings (settingsToUse), processor (filter), clock (clockToUse)
+    : outputs (outputsToUse), bassOutput { outputsToUse.bass, bassChannelToUse, {} },
+      otherNotesOutput { outputsToUse.otherNotes, otherNotesChannelToUse, {} }, settings (settingsToUse),
+      processor (filter), clock (clockToUse)
 {
 }
 
@@ -83,7 +84,7 @@ void FondlineMidiProcessor::handleMessage (const juce::MidiMessage& message)
 
 void FondlineMidiProcessor::FondlineSendMessageNow (const juce::MidiMessage& message)
 {
-    if (outputs.bass != nullptr)
+    if (HaveToSendFondlineMessage())
         outputs.bass->sendMessageNow (message);
 }
 
@@ -104,7 +105,7 @@ void FondlineMidiProcessor::pressKey (int note, uint8_t velocity)
 
     if (bassState != noBass && currentBass.note < note)
     {
-        sendOtherNote (true, note, velocity);
+        noteOn (otherNotesOutput, note, velocity);
     }
     else
     {
@@ -112,14 +113,14 @@ void FondlineMidiProcessor::pressKey (int note, uint8_t velocity)
 
         if (bassState != noBass)
         {
-            sendBassNote (false, currentBassPitch, 0);
+            noteOff (bassOutput, currentBassPitch);
 
             // The old bass key was the first of a chord whose lowest key came
             // late: it joins the other keys, if it is still down and is not
             // the key struck again.
             if (now - currentBass.pressTime <= chordWindowMs && currentBass.note != note
                 && findHeldKey (currentBass.note) >= 0)
-                sendOtherNote (true, currentBass.note, currentBass.velocity);
+                noteOn (otherNotesOutput, currentBass.note, currentBass.velocity);
         }
 
         startBass ({ note, velocity, now });
@@ -141,7 +142,7 @@ void FondlineMidiProcessor::pressKey (int note, uint8_t velocity)
 
 void FondlineMidiProcessor::remove (int note, bool mayHandOver)
 {
-    sendOtherNote (false, note, 0);
+    noteOff (otherNotesOutput, note);
 
     const int index = findHeldKey (note);
     if (index < 0)
@@ -174,7 +175,7 @@ void FondlineMidiProcessor::remove (int note, bool mayHandOver)
 
 void FondlineMidiProcessor::pedal (const juce::MidiMessage& message)
 {
-    sendWithChannel (outputs.otherNotes, message, otherNotesChannel);
+    sendWithChannel (otherNotesOutput, message);
 
     const bool down = message.getControllerValue() > 63;
     if (down || ! sustainPedalDown)
@@ -199,8 +200,8 @@ void FondlineMidiProcessor::pedal (const juce::MidiMessage& message)
 
 void FondlineMidiProcessor::byPassAnyMidiMessage (const juce::MidiMessage& message)
 {
-    sendWithChannel (outputs.otherNotes, message, otherNotesChannel);
-    sendWithChannel (outputs.bass, message, bassChannel);
+    sendWithChannel (otherNotesOutput, message);
+    sendWithChannel (bassOutput, message);
 }
 
 void FondlineMidiProcessor::ReleaseNotesThatStillHaveToRelease()
@@ -208,10 +209,9 @@ void FondlineMidiProcessor::ReleaseNotesThatStillHaveToRelease()
     if (notesStillToRelease.none())
         return;
 
-    if (HaveToSendFondlineMessage())
-        for (int pitch = 0; pitch < 128; ++pitch)
-            if (notesStillToRelease[static_cast<size_t> (pitch)])
-                sendBassNote (false, pitch, 0);
+    for (int pitch = 0; pitch < 128; ++pitch)
+        if (notesStillToRelease[static_cast<size_t> (pitch)])
+            noteOff (bassOutput, pitch);
 
     notesStillToRelease.reset();
 }
@@ -224,13 +224,10 @@ void FondlineMidiProcessor::removeAllNotesMidiProc()
 
 void FondlineMidiProcessor::silence()
 {
-    if (bassState != noBass)
-        sendBassNote (false, currentBassPitch, 0);
-    ReleaseNotesThatStillHaveToRelease();
+    endNotes (bassOutput);
+    endNotes (otherNotesOutput);
 
-    for (int i = 0; i < numHeldKeys; ++i)
-        sendOtherNote (false, heldKeys[static_cast<size_t> (i)].note, 0);
-
+    notesStillToRelease.reset();
     numHeldKeys = 0;
     bassState = noBass;
     currentBass = {};
@@ -242,7 +239,7 @@ void FondlineMidiProcessor::endBass()
     if (settings.doNotRelease.load())
         notesStillToRelease.set (static_cast<size_t> (currentBassPitch));
     else
-        sendBassNote (false, currentBassPitch, 0);
+        noteOff (bassOutput, currentBassPitch);
 
     bassState = noBass;
 }
@@ -252,13 +249,13 @@ void FondlineMidiProcessor::handBassTo (const Key& key)
     const Key next = key; // key lives in heldKeys, which the sends below do not change
     ReleaseNotesThatStillHaveToRelease();
     startBass (next);
-    sendOtherNote (false, next.note, 0);
+    noteOff (otherNotesOutput, next.note);
 }
 
 void FondlineMidiProcessor::startBass (const Key& key)
 {
     currentBassPitch = bassPitchOf (key.note);
-    sendBassNote (true, currentBassPitch, key.velocity);
+    noteOn (bassOutput, currentBassPitch, key.velocity);
     currentBass = key;
     bassState = bassSounding;
 }
@@ -283,39 +280,55 @@ void FondlineMidiProcessor::eraseHeldKey (int index) noexcept
 }
 
 //==============================================================================
-void FondlineMidiProcessor::sendBassNote (bool on, int pitch, uint8_t velocity)
+void FondlineMidiProcessor::noteOn (Output& output, int note, uint8_t velocity)
 {
-    const int channel = clampChannel (bassChannel.load());
-    FondlineSendMessageNow (on ? juce::MidiMessage::noteOn (channel, pitch, velocity)
-                               : juce::MidiMessage::noteOff (channel, pitch, static_cast<uint8_t> (0)));
-}
-
-void FondlineMidiProcessor::sendOtherNote (bool on, int note, uint8_t velocity)
-{
-    if (outputs.otherNotes == nullptr)
+    if (output.slot == nullptr)
         return;
 
-    const int channel = clampChannel (otherNotesChannel.load());
-    outputs.otherNotes->sendMessageNow (on ? juce::MidiMessage::noteOn (channel, note, velocity)
-                                           : juce::MidiMessage::noteOff (channel, note, static_cast<uint8_t> (0)));
+    noteOff (output, note);
+    const int channel = clampChannel (output.channel.load());
+    send (output, juce::MidiMessage::noteOn (channel, note, velocity));
+    output.sent.channelOf[static_cast<size_t> (note)] = static_cast<uint8_t> (channel);
+    ++output.sent.numNotesOn;
 }
 
-void FondlineMidiProcessor::sendWithChannel (std::unique_ptr<MidiOutputDevice>& slot, const juce::MidiMessage& message,
-                                             const std::atomic<int>& channel)
+void FondlineMidiProcessor::noteOff (Output& output, int note)
 {
-    if (slot == nullptr)
+    auto& channel = output.sent.channelOf[static_cast<size_t> (note)];
+    if (channel == 0)
         return;
 
+    send (output, juce::MidiMessage::noteOff (channel, note, static_cast<uint8_t> (0)));
+    channel = 0;
+    --output.sent.numNotesOn;
+}
+
+void FondlineMidiProcessor::endNotes (Output& output)
+{
+    for (int note = 0; note < 128 && output.sent.numNotesOn > 0; ++note)
+        noteOff (output, note);
+}
+
+void FondlineMidiProcessor::sendWithChannel (Output& output, const juce::MidiMessage& message)
+{
     // System messages go unchanged; a channel message takes the output's channel.
     if (message.getRawData()[0] >= 0xF0)
     {
-        slot->sendMessageNow (message);
+        send (output, message);
         return;
     }
 
     uint8_t bytes[3] {};
     const int size = juce::MidiMessage::getMessageLengthFromFirstByte (message.getRawData()[0]);
     std::copy (message.getRawData(), message.getRawData() + size, bytes);
-    bytes[0] = static_cast<uint8_t> ((bytes[0] & 0xF0) | (clampChannel (channel.load()) - 1));
-    slot->sendMessageNow (juce::MidiMessage (bytes, size));
+    bytes[0] = static_cast<uint8_t> ((bytes[0] & 0xF0) | (clampChannel (output.channel.load()) - 1));
+    send (output, juce::MidiMessage (bytes, size));
+}
+
+void FondlineMidiProcessor::send (Output& output, const juce::MidiMessage& message)
+{
+    if (&output == &bassOutput)
+        FondlineSendMessageNow (message);
+    else if (output.slot != nullptr)
+        output.slot->sendMessageNow (message);
 }

@@ -24,11 +24,15 @@
     not release" keeps it until the next bass note. Other messages pass
     through to both outputs on their channels.
 
+    Each output is sent a note-off only for a note the router turned on there,
+    on the channel its note-on went out on, whatever the channel setting is by
+    then; a note struck again while it is on there is ended first.
+
     The router borrows everything it reads: the output slots, the two
     channels and the processor's settings, each read at its use so that a
     change applies to the next message. One lock (the slots' lock) is held
-    around every incoming message and around removeAllNotesMidiProc, which the
-    message thread calls. Nothing is allocated while a message is handled.
+    around every incoming message and around the calls from the message
+    thread. Nothing is allocated while a message is handled.
 */
 class FondlineMidiProcessor : public juce::MidiInputCallback
 {
@@ -68,10 +72,11 @@ public:
     /** True when the tone is MIDI output and at least one output holds a device. */
     virtual bool HasToHandleIncomingMessage();
 
-    /** Silences both outputs after a settings change: the sounding bass, the
-        basses kept by "do not release" and every held key end; the router
-        forgets its bass and its keys (the pedal state stays), so the next key
-        starts a fresh bass line under the new settings. Message thread. */
+    /** Silences both outputs after a settings change: every note the router
+        has on ends (the sounding bass, the basses kept by "do not release",
+        the other keys); the router forgets its bass and its keys (the pedal
+        state stays), so the next key starts a fresh bass line under the new
+        settings. Message thread. */
     void removeAllNotesMidiProc();
 
     /** Two key presses this many milliseconds apart or less belong to one chord. */
@@ -105,14 +110,32 @@ private:
     int findHeldKey (int note) const noexcept;
     void eraseHeldKey (int index) noexcept;
 
-    void sendBassNote (bool on, int pitch, uint8_t velocity);
-    void sendOtherNote (bool on, int note, uint8_t velocity);
-    void sendWithChannel (std::unique_ptr<MidiOutputDevice>& slot, const juce::MidiMessage& message,
-                          const std::atomic<int>& channel);
+    /** What the router has sent to one output and not yet ended. */
+    struct SentNotes
+    {
+        /** For each note, the channel (1..16) its note-on went out on; 0 when it is off. */
+        std::array<uint8_t, 128> channelOf {};
+        int numNotesOn = 0;
+    };
+
+    /** One output: its slot, its channel setting and what it was sent. */
+    struct Output
+    {
+        std::unique_ptr<MidiOutputDevice>& slot;
+        const std::atomic<int>& channel;
+        SentNotes sent;
+    };
+
+    /** A note-on on the output's channel; a note already on there ends first. */
+    void noteOn (Output& output, int note, uint8_t velocity);
+    /** A note-off, when the note is on there, on the channel of its note-on. */
+    void noteOff (Output& output, int note);
+    void endNotes (Output& output);
+    void sendWithChannel (Output& output, const juce::MidiMessage& message);
+    void send (Output& output, const juce::MidiMessage& message);
 
     MidiOutputSlots& outputs;
-    const std::atomic<int>& bassChannel;
-    const std::atomic<int>& otherNotesChannel;
+    Output bassOutput, otherNotesOutput;
     Settings settings;
     const AudioProcessorWITHMidiInFilter* processor;
     const MillisecondClock& clock;

@@ -112,7 +112,7 @@ TEST_F (RouteCommand, TheChordWindowComparesWholeMilliseconds)
            {}, 1000, 129000);
     EXPECT_EQ (read ("bass.mid"), (Lines { "on 40 100 @0", "off 40 @64", "on 36 90 @64", "off 36 @645",
                                            "on 52 80 @1290", "off 52 @1355", "on 48 70 @1355" }));
-    EXPECT_EQ (read ("other.mid"), (Lines { "on 52 100 @64", "off 48 @645", "off 52 @645" }));
+    EXPECT_EQ (read ("other.mid"), (Lines { "on 52 100 @64", "off 52 @645" }));
 }
 
 TEST_F (RouteCommand, ChannelsAreClampedOnEveryMessageAndThePedalGoesToTheOtherFileOnly)
@@ -128,17 +128,14 @@ TEST_F (RouteCommand, ChannelsAreClampedOnEveryMessageAndThePedalGoesToTheOtherF
            "--octave 2 --lowest C0 --bass-channel -3 --other-channel 99999999999999");
     EXPECT_EQ (read ("bass.mid"), (Lines { "on 24 100 @0", "bend 1000 @30", "raw f0 7d 01 f7 @40", "off 24 @200" }));
     EXPECT_EQ (read ("other.mid"), (Lines { "on 60 90 ch16 @10", "cc 64 127 ch16 @20", "bend 1000 ch16 @30",
-                                            "raw f0 7d 01 f7 @40", "off 48 ch16 @50", "cc 64 0 ch16 @200" }));
+                                            "raw f0 7d 01 f7 @40", "cc 64 0 ch16 @200" }));
 }
 
-TEST_F (RouteCommand, AllNotesOffReleasesEveryNoteOnTheOtherFile)
+TEST_F (RouteCommand, AllNotesOffEndsEveryNoteOfBothFiles)
 {
     route ({ { 0, noteOn (48, 100) }, { 10, noteOn (52, 90) }, { 20, controller (123, 0) } });
     EXPECT_EQ (read ("bass.mid"), (Lines { "on 36 100 @0", "off 36 @20" }));
-    const auto other = read ("other.mid");
-    ASSERT_EQ (other.size(), 129u);
-    EXPECT_EQ (other[1], "off 0 @20");
-    EXPECT_EQ (other[128], "off 127 @20");
+    EXPECT_EQ (read ("other.mid"), (Lines { "on 52 90 @10", "off 52 @20" }));
 }
 
 TEST_F (RouteCommand, FiltersApplyToEachMessageWithItsOwnChannel)
@@ -150,7 +147,7 @@ TEST_F (RouteCommand, FiltersApplyToEachMessageWithItsOwnChannel)
 
     route (events, "--filter-channel 2 --range 40-60");
     EXPECT_EQ (read ("bass.mid"), (Lines { "on 38 100 @20", "cc 7 9 @40", "off 38 @50" }));
-    EXPECT_EQ (read ("other.mid"), (Lines { "cc 7 9 @40", "off 50 @50" }));
+    EXPECT_EQ (read ("other.mid"), (Lines { "cc 7 9 @40" }));
 
     // Nothing reaches the router: both files are written, empty.
     route (events, "--filter-channel 9");
