@@ -111,7 +111,7 @@ TEST_F (RouteCommand, TheChordWindowComparesWholeMilliseconds)
              { 10501, noteOn (60, 70) } },
            {}, 1000, 129000);
     EXPECT_EQ (read ("bass.mid"), (Lines { "on 40 100 @0", "off 40 @64", "on 36 90 @64", "off 36 @645",
-                                           "on 52 80 @1290", "off 52 @1355", "on 48 70 @1355" }));
+                                           "on 52 80 @1290", "off 52 @1355", "on 48 70 @1355", "off 48 @1355" }));
     EXPECT_EQ (read ("other.mid"), (Lines { "on 52 100 @64", "off 52 @645" }));
 }
 
@@ -128,7 +128,8 @@ TEST_F (RouteCommand, ChannelsAreClampedOnEveryMessageAndThePedalGoesToTheOtherF
            "--octave 2 --lowest C0 --bass-channel -3 --other-channel 99999999999999");
     EXPECT_EQ (read ("bass.mid"), (Lines { "on 24 100 @0", "bend 1000 @30", "raw f0 7d 01 f7 @40", "off 24 @200" }));
     EXPECT_EQ (read ("other.mid"), (Lines { "on 60 90 ch16 @10", "cc 64 127 ch16 @20", "bend 1000 ch16 @30",
-                                            "raw f0 7d 01 f7 @40", "cc 64 0 ch16 @200" }));
+                                            "raw f0 7d 01 f7 @40", "cc 64 0 ch16 @200", "off 60 ch16 @200" }))
+        << "the key never released ends with the file";
 }
 
 TEST_F (RouteCommand, AllNotesOffEndsEveryNoteOfBothFiles)
@@ -158,11 +159,15 @@ TEST_F (RouteCommand, FiltersApplyToEachMessageWithItsOwnChannel)
     EXPECT_EQ (bytes.getSize(), 14u + 8u + 7u + 4u); // header, track header, tempo, end of track at 0
 }
 
-TEST_F (RouteCommand, DoNotReleaseLeavesTheLastBassSounding)
+TEST_F (RouteCommand, DoNotReleaseKeepsTheLastBassUntilTheFileEnds)
 {
     route ({ { 0, noteOn (48, 100) }, { 100, noteOff (48) }, { 200, noteOn (50, 90) }, { 300, noteOff (50) } },
            "--do-not-release");
-    EXPECT_EQ (read ("bass.mid"), (Lines { "on 36 100 @0", "off 36 @200", "on 38 90 @200" }));
+    EXPECT_EQ (read ("bass.mid"), (Lines { "on 36 100 @0", "off 36 @200", "on 38 90 @200", "off 38 @300" }));
+
+    // A key held by the pedal at the end ends there too.
+    route ({ { 0, noteOn (48, 100) }, { 10, pedal (true) }, { 20, noteOff (48) }, { 30, controller (7, 1) } });
+    EXPECT_EQ (read ("bass.mid"), (Lines { "on 36 100 @0", "cc 7 1 @30", "off 36 @30" }));
 }
 
 TEST_F (RouteCommand, FailuresWriteNeitherFile)
