@@ -50,10 +50,15 @@ void FondlineMidiProcessor::handleMessage (const juce::MidiMessage& message)
     {
         // Idle: whatever the router still has sounding ends (a tone change
         // may have come without a settings-change call), and the pedal is
-        // followed so that its state is right when the router acts again.
+        // followed so that its state is right when the router acts again; a
+        // pedal it passed down goes up with the keyboard's.
         silence();
         if ((data[0] & 0xF0) == 0xB0 && data[1] == sustainController)
+        {
             sustainPedalDown = data[2] > 63;
+            if (! sustainPedalDown)
+                liftPedal (otherNotesOutput);
+        }
         return;
     }
 
@@ -175,9 +180,21 @@ void FondlineMidiProcessor::remove (int note, bool mayHandOver)
 
 void FondlineMidiProcessor::pedal (const juce::MidiMessage& message)
 {
-    sendWithChannel (otherNotesOutput, message);
-
+    // Down on the output's channel; up there and wherever it went down
+    // before the channel changed.
+    const int channel = clampChannel (otherNotesOutput.channel.load());
+    const auto channelBit = static_cast<uint16_t> (1u << (channel - 1));
     const bool down = message.getControllerValue() > 63;
+    sendOnChannel (otherNotesOutput, message, channel);
+    auto& pedalDownChannels = otherNotesOutput.sent.pedalDownChannels;
+    if (down && otherNotesOutput.slot != nullptr)
+        pedalDownChannels = static_cast<uint16_t> (pedalDownChannels | channelBit);
+    else if (! down)
+    {
+        pedalDownChannels = static_cast<uint16_t> (pedalDownChannels & ~channelBit);
+        liftPedal (otherNotesOutput);
+    }
+
     if (down || ! sustainPedalDown)
     {
         sustainPedalDown = down;
@@ -200,8 +217,8 @@ void FondlineMidiProcessor::pedal (const juce::MidiMessage& message)
 
 void FondlineMidiProcessor::byPassAnyMidiMessage (const juce::MidiMessage& message)
 {
-    sendWithChannel (otherNotesOutput, message);
-    sendWithChannel (bassOutput, message);
+    sendOnChannel (otherNotesOutput, message, clampChannel (otherNotesOutput.channel.load()));
+    sendOnChannel (bassOutput, message, clampChannel (bassOutput.channel.load()));
 }
 
 void FondlineMidiProcessor::ReleaseNotesThatStillHaveToRelease()
@@ -220,6 +237,23 @@ void FondlineMidiProcessor::removeAllNotesMidiProc()
 {
     const juce::ScopedLock hold (outputs.lock);
     silence();
+}
+
+std::unique_ptr<MidiOutputDevice> FondlineMidiProcessor::takeDevice (std::unique_ptr<MidiOutputDevice>& slot)
+{
+    const juce::ScopedLock hold (outputs.lock);
+    for (auto* output : { &bassOutput, &otherNotesOutput })
+        if (&output->slot == &slot)
+            letGoOf (*output);
+
+    if (&slot == &bassOutput.slot)
+    {
+        notesStillToRelease.reset();
+        bassState = noBass;
+        currentBass = {};
+    }
+
+    return outputs.exchange (slot, nullptr);
 }
 
 void FondlineMidiProcessor::silence()
@@ -309,9 +343,31 @@ void FondlineMidiProcessor::endNotes (Output& output)
         noteOff (output, note);
 }
 
-void FondlineMidiProcessor::sendWithChannel (Output& output, const juce::MidiMessage& message)
+void FondlineMidiProcessor::liftPedal (Output& output)
 {
-    // System messages go unchanged; a channel message takes the output's channel.
+    for (int channel = 1; channel <= 16 && output.sent.pedalDownChannels != 0; ++channel)
+    {
+        const auto channelBit = static_cast<uint16_t> (1u << (channel - 1));
+        if ((output.sent.pedalDownChannels & channelBit) == 0)
+            continue;
+        send (output, juce::MidiMessage::controllerEvent (channel, sustainController, 0));
+        output.sent.pedalDownChannels = static_cast<uint16_t> (output.sent.pedalDownChannels & ~channelBit);
+    }
+}
+
+void FondlineMidiProcessor::letGoOf (Output& output)
+{
+    endNotes (output);
+    const int channel = clampChannel (output.channel.load());
+    output.sent.pedalDownChannels = static_cast<uint16_t> (output.sent.pedalDownChannels | (1u << (channel - 1)));
+    liftPedal (output);
+    send (output, juce::MidiMessage::allNotesOff (channel));
+    output.sent = {};
+}
+
+void FondlineMidiProcessor::sendOnChannel (Output& output, const juce::MidiMessage& message, int channel)
+{
+    // System messages go unchanged; a channel message takes the channel.
     if (message.getRawData()[0] >= 0xF0)
     {
         send (output, message);
@@ -321,7 +377,7 @@ void FondlineMidiProcessor::sendWithChannel (Output& output, const juce::MidiMes
     uint8_t bytes[3] {};
     const int size = juce::MidiMessage::getMessageLengthFromFirstByte (message.getRawData()[0]);
     std::copy (message.getRawData(), message.getRawData() + size, bytes);
-    bytes[0] = static_cast<uint8_t> ((bytes[0] & 0xF0) | (clampChannel (output.channel.load()) - 1));
+    bytes[0] = static_cast<uint8_t> ((bytes[0] & 0xF0) | (channel - 1));
     send (output, juce::MidiMessage (bytes, size));
 }
 

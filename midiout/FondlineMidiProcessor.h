@@ -79,6 +79,17 @@ public:
         settings. Message thread. */
     void removeAllNotesMidiProc();
 
+    /** Takes the device out of slot (one of the two output slots) when the
+        selector closes or replaces it: first the router lets go of it (each
+        note it turned on there ends on the channel of its note-on, then a
+        pedal-up and All Notes Off on the output's channel, the pedal-up also
+        wherever it passed the pedal down) and forgets those notes, so that no
+        later note-off goes to the next device for them; a bass that sounded
+        there is forgotten, and the next key starts a fresh bass line.
+        Returns the device, for the caller to close after the slots' lock is
+        released. Message thread. */
+    std::unique_ptr<MidiOutputDevice> takeDevice (std::unique_ptr<MidiOutputDevice>& slot);
+
     /** Two key presses this many milliseconds apart or less belong to one chord. */
     static constexpr uint32_t chordWindowMs = 64;
 
@@ -116,6 +127,8 @@ private:
         /** For each note, the channel (1..16) its note-on went out on; 0 when it is off. */
         std::array<uint8_t, 128> channelOf {};
         int numNotesOn = 0;
+        /** The channels (bit c - 1) the pedal went down on and has not come up. */
+        uint16_t pedalDownChannels = 0;
     };
 
     /** One output: its slot, its channel setting and what it was sent. */
@@ -131,7 +144,12 @@ private:
     /** A note-off, when the note is on there, on the channel of its note-on. */
     void noteOff (Output& output, int note);
     void endNotes (Output& output);
-    void sendWithChannel (Output& output, const juce::MidiMessage& message);
+    /** A pedal-up wherever the output has the pedal down. */
+    void liftPedal (Output& output);
+    /** Ends everything the router left on the output and forgets it. */
+    void letGoOf (Output& output);
+    /** A copy of the message on the channel (1..16), or unchanged when it is a system message. */
+    void sendOnChannel (Output& output, const juce::MidiMessage& message, int channel);
     void send (Output& output, const juce::MidiMessage& message);
 
     MidiOutputSlots& outputs;

@@ -373,10 +373,11 @@ TEST (MidiOutRouter, StoppingToActEndsWhatStillSounds)
     h.play (10, noteOn (55, 90));
     h.play (20, pedal (true));
     h.tone = Tone::builtInSynthesizer;
-    h.play (30, pedal (false)); // followed, not sent
+    h.play (30, pedal (false)); // followed; the pedal passed down goes up
     h.play (40, noteOff (48));
+    h.play (50, pedal (false));
     EXPECT_EQ (h.bass, (Lines { "on 36 100 @0", "off 36 @30" }));
-    EXPECT_EQ (h.other, (Lines { "on 55 90 @10", "cc 64 127 @20", "off 55 @30" }));
+    EXPECT_EQ (h.other, (Lines { "on 55 90 @10", "cc 64 127 @20", "off 55 @30", "cc 64 0 @30" }));
 
     // Back in MIDI output, the pedal is known to be up: a released bass ends.
     h.tone = Tone::midiOutput;
@@ -451,4 +452,60 @@ TEST (MidiOutRouter, SettingsChangeEndsBassesKeptByDoNotReleaseOrThePedal)
     held.play (60, pedal (false)); // the pedal state stays; nothing more to end
     EXPECT_EQ (held.bass, (Lines { "on 36 100 @0", "off 36 @50" }));
     EXPECT_EQ (held.other, (Lines { "cc 64 127 @1", "cc 64 0 @60" }));
+}
+
+TEST (MidiOutRouter, ANoteEndsOnTheChannelItStartedOnWhateverTheChannelIsByThen)
+{
+    RouterHarness h;
+    h.otherNotesChannel = 3;
+    h.play (0, noteOn (48, 100));
+    h.play (10, noteOn (55, 90));
+    h.play (20, pedal (true));
+
+    h.bassChannel = 5;
+    h.otherNotesChannel = 6;
+    h.play (30, noteOff (55));
+    h.play (40, noteOff (48)); // held by the pedal
+    h.play (50, pedal (false));
+    h.play (60, noteOn (50, 80));
+
+    EXPECT_EQ (h.bass, (Lines { "on 36 100 @0", "off 36 @50", "on 38 80 ch5 @60" }));
+    EXPECT_EQ (h.other, (Lines { "on 55 90 ch3 @10", "cc 64 127 ch3 @20", "off 55 ch3 @30", "cc 64 0 ch6 @50",
+                                 "cc 64 0 ch3 @50" }));
+}
+
+TEST (MidiOutRouter, ADeviceTakenOutIsLetGoOfAndNothingOfItsNotesReachesTheNextDevice)
+{
+    RouterHarness h;
+    h.otherNotesChannel = 3;
+    h.play (0, noteOn (48, 100));
+    h.play (10, noteOn (55, 90));
+    h.play (20, pedal (true));
+
+    h.clock.ms = 30;
+    EXPECT_NE (h.router.takeDevice (h.outputs.otherNotes), nullptr);
+    EXPECT_EQ (h.outputs.otherNotes, nullptr);
+    EXPECT_EQ (h.other, (Lines { "on 55 90 ch3 @10", "cc 64 127 ch3 @20", "off 55 ch3 @30", "cc 64 0 ch3 @30",
+                                 "cc 123 0 ch3 @30" }));
+
+    Lines nextOther;
+    h.outputs.otherNotes = h.record (nextOther);
+    h.play (40, noteOff (55));
+    h.play (50, noteOn (60, 70));
+    EXPECT_EQ (nextOther, (Lines { "on 60 70 ch3 @50" })) << "55 never sounded there";
+
+    // The bass device: its bass is forgotten, and the next key starts a new one.
+    h.clock.ms = 60;
+    h.router.takeDevice (h.outputs.bass).reset();
+    EXPECT_EQ (h.bass, (Lines { "on 36 100 @0", "off 36 @60", "cc 64 0 @60", "cc 123 0 @60" }));
+    Lines nextBass;
+    h.outputs.bass = h.record (nextBass);
+    h.play (70, noteOff (48));
+    h.play (80, pedal (false));
+    h.play (90, noteOn (62, 60));
+    EXPECT_EQ (nextBass, (Lines { "on 50 60 @90" }));
+
+    // An empty slot is let go of without a device.
+    h.router.takeDevice (h.outputs.otherNotes).reset();
+    EXPECT_EQ (h.router.takeDevice (h.outputs.otherNotes), nullptr);
 }
