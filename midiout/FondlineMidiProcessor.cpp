@@ -256,11 +256,24 @@ std::unique_ptr<MidiOutputDevice> FondlineMidiProcessor::takeDevice (std::unique
     return outputs.exchange (slot, nullptr);
 }
 
+void FondlineMidiProcessor::endEveryNote()
+{
+    const juce::ScopedLock hold (outputs.lock);
+    letGoOf (bassOutput);
+    letGoOf (otherNotesOutput);
+    forgetBassAndKeys();
+    sustainPedalDown = false;
+}
+
 void FondlineMidiProcessor::silence()
 {
     endNotes (bassOutput);
     endNotes (otherNotesOutput);
+    forgetBassAndKeys();
+}
 
+void FondlineMidiProcessor::forgetBassAndKeys() noexcept
+{
     notesStillToRelease.reset();
     numHeldKeys = 0;
     bassState = noBass;
@@ -361,7 +374,11 @@ void FondlineMidiProcessor::letGoOf (Output& output)
     const int channel = clampChannel (output.channel.load());
     output.sent.pedalDownChannels = static_cast<uint16_t> (output.sent.pedalDownChannels | (1u << (channel - 1)));
     liftPedal (output);
-    send (output, juce::MidiMessage::allNotesOff (channel));
+
+    const auto channels = output.sent.usedChannels | (1u << (channel - 1));
+    for (int c = 1; c <= 16; ++c)
+        if ((channels & (1u << (c - 1))) != 0)
+            send (output, juce::MidiMessage::allNotesOff (c));
     output.sent = {};
 }
 
@@ -383,6 +400,10 @@ void FondlineMidiProcessor::sendOnChannel (Output& output, const juce::MidiMessa
 
 void FondlineMidiProcessor::send (Output& output, const juce::MidiMessage& message)
 {
+    const int status = message.getRawData()[0];
+    if (output.slot != nullptr && status < 0xF0)
+        output.sent.usedChannels = static_cast<uint16_t> (output.sent.usedChannels | (1u << (status & 0x0F)));
+
     if (&output == &bassOutput)
         FondlineSendMessageNow (message);
     else if (output.slot != nullptr)

@@ -90,6 +90,16 @@ public:
         released. Message thread. */
     std::unique_ptr<MidiOutputDevice> takeDevice (std::unique_ptr<MidiOutputDevice>& slot);
 
+    /** Ends everything the router has sounding, for quitting and "Panic":
+        on each output, every note it has on ends on the channel of its
+        note-on, the pedal goes up on the output's channel and wherever it
+        passed the pedal down, and All Notes Off goes out on the output's
+        channel and on every other channel the router has sent on there; then
+        the router forgets its bass, its keys, the basses kept by "do not
+        release" and the pedal, as if every key and the pedal were up. Takes
+        the slots' lock; message thread. */
+    void endEveryNote();
+
     /** Two key presses this many milliseconds apart or less belong to one chord. */
     static constexpr uint32_t chordWindowMs = 64;
 
@@ -111,6 +121,8 @@ private:
     /** Ends the sounding bass, the kept basses and every held key, and
         forgets the bass and the keys. */
     void silence();
+    /** Forgets the bass, the kept basses and the keys, without sending anything. */
+    void forgetBassAndKeys() noexcept;
     /** Ends the bass whose key went up: kept by "do not release", or a note-off. */
     void endBass();
     /** Makes a held key the bass (a late chord key, when the bass key goes up). */
@@ -129,6 +141,8 @@ private:
         int numNotesOn = 0;
         /** The channels (bit c - 1) the pedal went down on and has not come up. */
         uint16_t pedalDownChannels = 0;
+        /** The channels (bit c - 1) anything was sent on. */
+        uint16_t usedChannels = 0;
     };
 
     /** One output: its slot, its channel setting and what it was sent. */

@@ -509,3 +509,36 @@ TEST (MidiOutRouter, ADeviceTakenOutIsLetGoOfAndNothingOfItsNotesReachesTheNextD
     h.router.takeDevice (h.outputs.otherNotes).reset();
     EXPECT_EQ (h.router.takeDevice (h.outputs.otherNotes), nullptr);
 }
+
+TEST (MidiOutRouter, EndEveryNoteEndsEachNoteWhereItStartedAndLetsGoOfEveryChannelUsed)
+{
+    RouterHarness h;
+    h.bassChannel = 2;
+    h.otherNotesChannel = 3;
+    h.play (0, noteOn (48, 100));
+    h.play (10, noteOn (55, 90));
+    h.play (20, pedal (true));
+    h.otherNotesChannel = 4;
+    h.play (30, noteOn (60, 80));
+    h.bassChannel = 5;
+
+    h.clock.ms = 40;
+    h.router.endEveryNote();
+    EXPECT_EQ (h.bass, (Lines { "on 36 100 ch2 @0", "off 36 ch2 @40", "cc 64 0 ch5 @40", "cc 123 0 ch2 @40",
+                                "cc 123 0 ch5 @40" }));
+    EXPECT_EQ (h.other,
+               (Lines { "on 55 90 ch3 @10", "cc 64 127 ch3 @20", "on 60 80 ch4 @30", "off 55 ch3 @40", "off 60 ch4 @40",
+                        "cc 64 0 ch3 @40", "cc 64 0 ch4 @40", "cc 123 0 ch3 @40", "cc 123 0 ch4 @40" }));
+
+    // The keys it forgot send nothing when they go up; the next key starts a
+    // new bass line, with the pedal known to be up.
+    h.bass.clear();
+    h.other.clear();
+    h.play (50, noteOff (55));
+    h.play (60, noteOff (48));
+    h.play (70, noteOff (60));
+    h.play (80, noteOn (62, 70));
+    h.play (90, noteOff (62));
+    EXPECT_EQ (h.bass, (Lines { "on 50 70 ch5 @80", "off 50 ch5 @90" }));
+    EXPECT_TRUE (h.other.empty());
+}
