@@ -80,12 +80,12 @@ public:
     void removeAllNotesMidiProc();
 
     /** Takes the device out of slot (one of the two output slots) when the
-        selector closes or replaces it: first the router lets go of it (each
-        note it turned on there ends on the channel of its note-on, then a
-        pedal-up and All Notes Off on the output's channel, the pedal-up also
-        wherever it passed the pedal down) and forgets those notes, so that no
-        later note-off goes to the next device for them; a bass that sounded
-        there is forgotten, and the next key starts a fresh bass line.
+        selector closes or replaces it: first the router lets go of it as
+        endEveryNote does (each note it turned on there ends on the channel of
+        its note-on, the pedal goes up, All Notes Off goes out) and forgets
+        those notes, so that no later note-off goes to the next device for
+        them; a bass that sounded there is forgotten, and the next key starts
+        a fresh bass line.
         Returns the device, for the caller to close after the slots' lock is
         released. Message thread. */
     std::unique_ptr<MidiOutputDevice> takeDevice (std::unique_ptr<MidiOutputDevice>& slot);
@@ -118,8 +118,7 @@ private:
     void byPassAnyMidiMessage (const juce::MidiMessage& message);
     void ReleaseNotesThatStillHaveToRelease();
 
-    /** Ends the sounding bass, the kept basses and every held key, and
-        forgets the bass and the keys. */
+    /** Ends every note the router has on, and forgets the bass and the keys. */
     void silence();
     /** Forgets the bass, the kept basses and the keys, without sending anything. */
     void forgetBassAndKeys() noexcept;
@@ -133,7 +132,7 @@ private:
     int findHeldKey (int note) const noexcept;
     void eraseHeldKey (int index) noexcept;
 
-    /** What the router has sent to one output and not yet ended. */
+    /** What the router has sent to one output device that may still act there. */
     struct SentNotes
     {
         /** For each note, the channel (1..16) its note-on went out on; 0 when it is off. */
@@ -141,7 +140,7 @@ private:
         int numNotesOn = 0;
         /** The channels (bit c - 1) the pedal went down on and has not come up. */
         uint16_t pedalDownChannels = 0;
-        /** The channels (bit c - 1) anything was sent on. */
+        /** The channels (bit c - 1) anything was sent on, for All Notes Off. */
         uint16_t usedChannels = 0;
     };
 
