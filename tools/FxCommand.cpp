@@ -1,10 +1,6 @@
 #include "FxCommand.h"
 
-#include "SoundingNotes.h"
-
 #include "midifx/FondlineAudioProcessor.h"
-
-#include <algorithm>
 
 #include <iostream>
 
@@ -91,19 +87,6 @@ std::vector<MidiPerformance::Event> runMidiEffect (const MidiPerformance& perfor
                 bassLine.push_back (
                     { static_cast<double> (blockStart + event.samplePosition) / run.sampleRate, event.getMessage() });
         });
-
-    // A bass still sounding when the performance ends (kept by "do not
-    // release", or its key never released) ends there.
-    SoundingNotes sounding;
-    double end = performance.events.empty() ? 0.0 : performance.events.back().seconds;
-    for (const auto& event : bassLine)
-    {
-        sounding.hear (event.message);
-        end = std::max (end, event.seconds);
-    }
-    for (const auto& noteOff : sounding.noteOffs())
-        bassLine.push_back ({ end, noteOff });
-
     return bassLine;
 }
 

@@ -14,8 +14,7 @@ int runFxCommand (const juce::StringArray& args);
 
 /** The bass line: everything the MIDI effect returns for this performance
     with these settings, run block by block, each event at its time in
-    seconds, then a note-off at the end of the performance (its last event)
-    for each note still sounding there. */
+    seconds. */
 std::vector<MidiPerformance::Event> runMidiEffect (const MidiPerformance& performance, const BassLineOptions& options,
                                                    const BlockRunner::Settings& run);
 
