@@ -34,9 +34,11 @@ void FondlineMidiOutSelectorComponent::StopMessageThread::handleAsyncUpdate()
 
 //==============================================================================
 FondlineMidiOutSelectorComponent::FondlineMidiOutSelectorComponent (
-    MidiOutputSlots& outputsToUse, MidiOutputDeviceList& deviceList, std::atomic<int>& bassChannel,
-    std::atomic<int>& otherNotesChannel, juce::String& bassOutputName, juce::String& otherNotesOutputName)
-    : outputs (outputsToUse), devices (deviceList), bassRow (outputsToUse.bass, bassChannel, bassOutputName),
+    MidiOutputSlots& outputsToUse, MidiOutputDeviceList& deviceList, FondlineMidiProcessor& routerToUse,
+    std::atomic<int>& bassChannel, std::atomic<int>& otherNotesChannel, juce::String& bassOutputName,
+    juce::String& otherNotesOutputName)
+    : outputs (outputsToUse), devices (deviceList), router (routerToUse),
+      bassRow (outputsToUse.bass, bassChannel, bassOutputName),
       otherNotesRow (outputsToUse.otherNotes, otherNotesChannel, otherNotesOutputName)
 {
     const auto list = devices.getAvailableDevices();
@@ -138,20 +140,11 @@ void FondlineMidiOutSelectorComponent::comboBoxChanged (juce::ComboBox* box)
 
 void FondlineMidiOutSelectorComponent::chooseDevice (OutputRow& row)
 {
-    // The old device first lets go of whatever the router left sounding on
-    // it (pedal up, All Notes Off on its channel), then closes before the new
-    // one opens (a device may not open twice); closing and opening happen
-    // outside the lock, so the router waits only for the swaps.
-    {
-        const juce::ScopedLock hold (outputs.lock);
-        if (row.slot != nullptr)
-        {
-            const int channel = std::clamp (row.channel.load(), 1, 16);
-            row.slot->sendMessageNow (juce::MidiMessage::controllerEvent (channel, 64, 0));
-            row.slot->sendMessageNow (juce::MidiMessage::allNotesOff (channel));
-        }
-    }
-    outputs.exchange (row.slot, nullptr).reset();
+    // The router lets go of the old device (its notes end, pedal up, All
+    // Notes Off), which then closes before the new one opens (a device may
+    // not open twice); closing and opening happen outside the lock, so the
+    // router waits only for the swaps.
+    router.takeDevice (row.slot).reset();
 
     row.name = row.deviceBox.getText();
     outputs.exchange (row.slot, devices.openDeviceNamed (row.name));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FondlineMidiProcessor.h"
 #include "MidiOutputDeviceList.h"
 #include "MidiOutputSlots.h"
 
@@ -14,7 +15,8 @@
     Everything it changes belongs to the application and is lent by
     reference: the output slots (a device chosen here replaces the slot's
     device at once, under the slots' lock, so the router sees it with the
-    next message), the channels and the device names (saved by the
+    next message; the router first lets go of the old device, ending what it
+    left sounding there), the channels and the device names (saved by the
     application). The device boxes list the devices the list offers when the
     window is built (or refreshed); a choice is looked up by name in the list
     as it is then.
@@ -42,9 +44,11 @@ public:
         const int delayMs;
     };
 
+    /** router is the one that sends through outputs; it must outlive the component. */
     FondlineMidiOutSelectorComponent (MidiOutputSlots& outputs, MidiOutputDeviceList& devices,
-                                      std::atomic<int>& bassChannel, std::atomic<int>& otherNotesChannel,
-                                      juce::String& bassOutputName, juce::String& otherNotesOutputName);
+                                      FondlineMidiProcessor& router, std::atomic<int>& bassChannel,
+                                      std::atomic<int>& otherNotesChannel, juce::String& bassOutputName,
+                                      juce::String& otherNotesOutputName);
     ~FondlineMidiOutSelectorComponent() override;
 
     /** Sends a program change for a program box's item text ("1".."128"; 128
@@ -86,6 +90,7 @@ private:
 
     MidiOutputSlots& outputs;
     MidiOutputDeviceList& devices;
+    FondlineMidiProcessor& router;
     OutputRow bassRow, otherNotesRow;
     juce::Label statusLabel { "message", "\n" };
     std::unique_ptr<StopMessageThread> messageClearer;

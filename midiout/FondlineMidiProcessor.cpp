@@ -19,8 +19,9 @@ FondlineMidiProcessor::FondlineMidiProcessor (MidiOutputSlots& outputsToUse, con
                                               const std::atomic<int>& otherNotesChannelToUse, Settings settingsToUse,
                                               const AudioProcessorWITHMidiInFilter* filter,
                                               const MillisecondClock& clockToUse)
-    : outputs (outputsToUse), bassChannel (bassChannelToUse), otherNotesChannel (otherNotesChannelToUse),
-      settings (settingsToUse), processor (filter), clock (clockToUse)
+    : outputs (outputsToUse), bassOutput { outputsToUse.bass, bassChannelToUse, {} },
+      otherNotesOutput { outputsToUse.otherNotes, otherNotesChannelToUse, {} }, settings (settingsToUse),
+      processor (filter), clock (clockToUse)
 {
 }
 
@@ -49,10 +50,15 @@ void FondlineMidiProcessor::handleMessage (const juce::MidiMessage& message)
     {
         // Idle: whatever the router still has sounding ends (a tone change
         // may have come without a settings-change call), and the pedal is
-        // followed so that its state is right when the router acts again.
+        // followed so that its state is right when the router acts again; a
+        // pedal it passed down goes up with the keyboard's.
         silence();
         if ((data[0] & 0xF0) == 0xB0 && data[1] == sustainController)
+        {
             sustainPedalDown = data[2] > 63;
+            if (! sustainPedalDown)
+                liftPedal (otherNotesOutput);
+        }
         return;
     }
 
@@ -83,7 +89,7 @@ void FondlineMidiProcessor::handleMessage (const juce::MidiMessage& message)
 
 void FondlineMidiProcessor::FondlineSendMessageNow (const juce::MidiMessage& message)
 {
-    if (outputs.bass != nullptr)
+    if (HaveToSendFondlineMessage())
         outputs.bass->sendMessageNow (message);
 }
 
@@ -104,7 +110,7 @@ void FondlineMidiProcessor::pressKey (int note, uint8_t velocity)
 
     if (bassState != noBass && currentBass.note < note)
     {
-        sendOtherNote (true, note, velocity);
+        noteOn (otherNotesOutput, note, velocity);
     }
     else
     {
@@ -112,14 +118,14 @@ void FondlineMidiProcessor::pressKey (int note, uint8_t velocity)
 
         if (bassState != noBass)
         {
-            sendBassNote (false, currentBassPitch, 0);
+            noteOff (bassOutput, currentBassPitch);
 
             // The old bass key was the first of a chord whose lowest key came
             // late: it joins the other keys, if it is still down and is not
             // the key struck again.
             if (now - currentBass.pressTime <= chordWindowMs && currentBass.note != note
                 && findHeldKey (currentBass.note) >= 0)
-                sendOtherNote (true, currentBass.note, currentBass.velocity);
+                noteOn (otherNotesOutput, currentBass.note, currentBass.velocity);
         }
 
         startBass ({ note, velocity, now });
@@ -141,7 +147,7 @@ void FondlineMidiProcessor::pressKey (int note, uint8_t velocity)
 
 void FondlineMidiProcessor::remove (int note, bool mayHandOver)
 {
-    sendOtherNote (false, note, 0);
+    noteOff (otherNotesOutput, note);
 
     const int index = findHeldKey (note);
     if (index < 0)
@@ -174,9 +180,21 @@ void FondlineMidiProcessor::remove (int note, bool mayHandOver)
 
 void FondlineMidiProcessor::pedal (const juce::MidiMessage& message)
 {
-    sendWithChannel (outputs.otherNotes, message, otherNotesChannel);
-
+    // Down on the output's channel; up there and wherever it went down
+    // before the channel changed.
+    const int channel = clampChannel (otherNotesOutput.channel.load());
+    const auto channelBit = static_cast<uint16_t> (1u << (channel - 1));
     const bool down = message.getControllerValue() > 63;
+    sendOnChannel (otherNotesOutput, message, channel);
+    auto& pedalDownChannels = otherNotesOutput.sent.pedalDownChannels;
+    if (down && otherNotesOutput.slot != nullptr)
+        pedalDownChannels = static_cast<uint16_t> (pedalDownChannels | channelBit);
+    else if (! down)
+    {
+        pedalDownChannels = static_cast<uint16_t> (pedalDownChannels & ~channelBit);
+        liftPedal (otherNotesOutput);
+    }
+
     if (down || ! sustainPedalDown)
     {
         sustainPedalDown = down;
@@ -199,8 +217,8 @@ void FondlineMidiProcessor::pedal (const juce::MidiMessage& message)
 
 void FondlineMidiProcessor::byPassAnyMidiMessage (const juce::MidiMessage& message)
 {
-    sendWithChannel (outputs.otherNotes, message, otherNotesChannel);
-    sendWithChannel (outputs.bass, message, bassChannel);
+    sendOnChannel (otherNotesOutput, message, clampChannel (otherNotesOutput.channel.load()));
+    sendOnChannel (bassOutput, message, clampChannel (bassOutput.channel.load()));
 }
 
 void FondlineMidiProcessor::ReleaseNotesThatStillHaveToRelease()
@@ -208,10 +226,9 @@ void FondlineMidiProcessor::ReleaseNotesThatStillHaveToRelease()
     if (notesStillToRelease.none())
         return;
 
-    if (HaveToSendFondlineMessage())
-        for (int pitch = 0; pitch < 128; ++pitch)
-            if (notesStillToRelease[static_cast<size_t> (pitch)])
-                sendBassNote (false, pitch, 0);
+    for (int pitch = 0; pitch < 128; ++pitch)
+        if (notesStillToRelease[static_cast<size_t> (pitch)])
+            noteOff (bassOutput, pitch);
 
     notesStillToRelease.reset();
 }
@@ -222,15 +239,42 @@ void FondlineMidiProcessor::removeAllNotesMidiProc()
     silence();
 }
 
+std::unique_ptr<MidiOutputDevice> FondlineMidiProcessor::takeDevice (std::unique_ptr<MidiOutputDevice>& slot)
+{
+    const juce::ScopedLock hold (outputs.lock);
+    for (auto* output : { &bassOutput, &otherNotesOutput })
+        if (&output->slot == &slot)
+            letGoOf (*output);
+
+    if (&slot == &bassOutput.slot)
+    {
+        notesStillToRelease.reset();
+        bassState = noBass;
+        currentBass = {};
+    }
+
+    return outputs.exchange (slot, nullptr);
+}
+
+void FondlineMidiProcessor::endEveryNote()
+{
+    const juce::ScopedLock hold (outputs.lock);
+    letGoOf (bassOutput);
+    letGoOf (otherNotesOutput);
+    forgetBassAndKeys();
+    sustainPedalDown = false;
+}
+
 void FondlineMidiProcessor::silence()
 {
-    if (bassState != noBass)
-        sendBassNote (false, currentBassPitch, 0);
-    ReleaseNotesThatStillHaveToRelease();
+    endNotes (bassOutput);
+    endNotes (otherNotesOutput);
+    forgetBassAndKeys();
+}
 
-    for (int i = 0; i < numHeldKeys; ++i)
-        sendOtherNote (false, heldKeys[static_cast<size_t> (i)].note, 0);
-
+void FondlineMidiProcessor::forgetBassAndKeys() noexcept
+{
+    notesStillToRelease.reset();
     numHeldKeys = 0;
     bassState = noBass;
     currentBass = {};
@@ -242,7 +286,7 @@ void FondlineMidiProcessor::endBass()
     if (settings.doNotRelease.load())
         notesStillToRelease.set (static_cast<size_t> (currentBassPitch));
     else
-        sendBassNote (false, currentBassPitch, 0);
+        noteOff (bassOutput, currentBassPitch);
 
     bassState = noBass;
 }
@@ -252,13 +296,13 @@ void FondlineMidiProcessor::handBassTo (const Key& key)
     const Key next = key; // key lives in heldKeys, which the sends below do not change
     ReleaseNotesThatStillHaveToRelease();
     startBass (next);
-    sendOtherNote (false, next.note, 0);
+    noteOff (otherNotesOutput, next.note);
 }
 
 void FondlineMidiProcessor::startBass (const Key& key)
 {
     currentBassPitch = bassPitchOf (key.note);
-    sendBassNote (true, currentBassPitch, key.velocity);
+    noteOn (bassOutput, currentBassPitch, key.velocity);
     currentBass = key;
     bassState = bassSounding;
 }
@@ -283,39 +327,85 @@ void FondlineMidiProcessor::eraseHeldKey (int index) noexcept
 }
 
 //==============================================================================
-void FondlineMidiProcessor::sendBassNote (bool on, int pitch, uint8_t velocity)
+void FondlineMidiProcessor::noteOn (Output& output, int note, uint8_t velocity)
 {
-    const int channel = clampChannel (bassChannel.load());
-    FondlineSendMessageNow (on ? juce::MidiMessage::noteOn (channel, pitch, velocity)
-                               : juce::MidiMessage::noteOff (channel, pitch, static_cast<uint8_t> (0)));
-}
-
-void FondlineMidiProcessor::sendOtherNote (bool on, int note, uint8_t velocity)
-{
-    if (outputs.otherNotes == nullptr)
+    if (output.slot == nullptr)
         return;
 
-    const int channel = clampChannel (otherNotesChannel.load());
-    outputs.otherNotes->sendMessageNow (on ? juce::MidiMessage::noteOn (channel, note, velocity)
-                                           : juce::MidiMessage::noteOff (channel, note, static_cast<uint8_t> (0)));
+    noteOff (output, note);
+    const int channel = clampChannel (output.channel.load());
+    send (output, juce::MidiMessage::noteOn (channel, note, velocity));
+    output.sent.channelOf[static_cast<size_t> (note)] = static_cast<uint8_t> (channel);
+    ++output.sent.numNotesOn;
 }
 
-void FondlineMidiProcessor::sendWithChannel (std::unique_ptr<MidiOutputDevice>& slot, const juce::MidiMessage& message,
-                                             const std::atomic<int>& channel)
+void FondlineMidiProcessor::noteOff (Output& output, int note)
 {
-    if (slot == nullptr)
+    auto& channel = output.sent.channelOf[static_cast<size_t> (note)];
+    if (channel == 0)
         return;
 
-    // System messages go unchanged; a channel message takes the output's channel.
+    send (output, juce::MidiMessage::noteOff (channel, note, static_cast<uint8_t> (0)));
+    channel = 0;
+    --output.sent.numNotesOn;
+}
+
+void FondlineMidiProcessor::endNotes (Output& output)
+{
+    for (int note = 0; note < 128 && output.sent.numNotesOn > 0; ++note)
+        noteOff (output, note);
+}
+
+void FondlineMidiProcessor::liftPedal (Output& output)
+{
+    for (int channel = 1; channel <= 16 && output.sent.pedalDownChannels != 0; ++channel)
+    {
+        const auto channelBit = static_cast<uint16_t> (1u << (channel - 1));
+        if ((output.sent.pedalDownChannels & channelBit) == 0)
+            continue;
+        send (output, juce::MidiMessage::controllerEvent (channel, sustainController, 0));
+        output.sent.pedalDownChannels = static_cast<uint16_t> (output.sent.pedalDownChannels & ~channelBit);
+    }
+}
+
+void FondlineMidiProcessor::letGoOf (Output& output)
+{
+    endNotes (output);
+    const int channel = clampChannel (output.channel.load());
+    output.sent.pedalDownChannels = static_cast<uint16_t> (output.sent.pedalDownChannels | (1u << (channel - 1)));
+    liftPedal (output);
+
+    const auto channels = output.sent.usedChannels | (1u << (channel - 1));
+    for (int c = 1; c <= 16; ++c)
+        if ((channels & (1u << (c - 1))) != 0)
+            send (output, juce::MidiMessage::allNotesOff (c));
+    output.sent = {};
+}
+
+void FondlineMidiProcessor::sendOnChannel (Output& output, const juce::MidiMessage& message, int channel)
+{
+    // System messages go unchanged; a channel message takes the channel.
     if (message.getRawData()[0] >= 0xF0)
     {
-        slot->sendMessageNow (message);
+        send (output, message);
         return;
     }
 
     uint8_t bytes[3] {};
     const int size = juce::MidiMessage::getMessageLengthFromFirstByte (message.getRawData()[0]);
     std::copy (message.getRawData(), message.getRawData() + size, bytes);
-    bytes[0] = static_cast<uint8_t> ((bytes[0] & 0xF0) | (clampChannel (channel.load()) - 1));
-    slot->sendMessageNow (juce::MidiMessage (bytes, size));
+    bytes[0] = static_cast<uint8_t> ((bytes[0] & 0xF0) | (channel - 1));
+    send (output, juce::MidiMessage (bytes, size));
+}
+
+void FondlineMidiProcessor::send (Output& output, const juce::MidiMessage& message)
+{
+    const int status = message.getRawData()[0];
+    if (output.slot != nullptr && status < 0xF0)
+        output.sent.usedChannels = static_cast<uint16_t> (output.sent.usedChannels | (1u << (status & 0x0F)));
+
+    if (&output == &bassOutput)
+        FondlineSendMessageNow (message);
+    else if (output.slot != nullptr)
+        output.slot->sendMessageNow (message);
 }

@@ -24,11 +24,15 @@
     not release" keeps it until the next bass note. Other messages pass
     through to both outputs on their channels.
 
+    Each output is sent a note-off only for a note the router turned on there,
+    on the channel its note-on went out on, whatever the channel setting is by
+    then; a note struck again while it is on there is ended first.
+
     The router borrows everything it reads: the output slots, the two
     channels and the processor's settings, each read at its use so that a
     change applies to the next message. One lock (the slots' lock) is held
-    around every incoming message and around removeAllNotesMidiProc, which the
-    message thread calls. Nothing is allocated while a message is handled.
+    around every incoming message and around the calls from the message
+    thread. Nothing is allocated while a message is handled.
 */
 class FondlineMidiProcessor : public juce::MidiInputCallback
 {
@@ -68,11 +72,33 @@ public:
     /** True when the tone is MIDI output and at least one output holds a device. */
     virtual bool HasToHandleIncomingMessage();
 
-    /** Silences both outputs after a settings change: the sounding bass, the
-        basses kept by "do not release" and every held key end; the router
-        forgets its bass and its keys (the pedal state stays), so the next key
-        starts a fresh bass line under the new settings. Message thread. */
+    /** Silences both outputs after a settings change: every note the router
+        has on ends (the sounding bass, the basses kept by "do not release",
+        the other keys); the router forgets its bass and its keys (the pedal
+        state stays), so the next key starts a fresh bass line under the new
+        settings. Message thread. */
     void removeAllNotesMidiProc();
+
+    /** Takes the device out of slot (one of the two output slots) when the
+        selector closes or replaces it: first the router lets go of it as
+        endEveryNote does (each note it turned on there ends on the channel of
+        its note-on, the pedal goes up, All Notes Off goes out) and forgets
+        those notes, so that no later note-off goes to the next device for
+        them; a bass that sounded there is forgotten, and the next key starts
+        a fresh bass line.
+        Returns the device, for the caller to close after the slots' lock is
+        released. Message thread. */
+    std::unique_ptr<MidiOutputDevice> takeDevice (std::unique_ptr<MidiOutputDevice>& slot);
+
+    /** Ends everything the router has sounding, for quitting and "Panic":
+        on each output, every note it has on ends on the channel of its
+        note-on, the pedal goes up on the output's channel and wherever it
+        passed the pedal down, and All Notes Off goes out on the output's
+        channel and on every other channel the router has sent on there; then
+        the router forgets its bass, its keys, the basses kept by "do not
+        release" and the pedal, as if every key and the pedal were up. Takes
+        the slots' lock; message thread. */
+    void endEveryNote();
 
     /** Two key presses this many milliseconds apart or less belong to one chord. */
     static constexpr uint32_t chordWindowMs = 64;
@@ -92,9 +118,10 @@ private:
     void byPassAnyMidiMessage (const juce::MidiMessage& message);
     void ReleaseNotesThatStillHaveToRelease();
 
-    /** Ends the sounding bass, the kept basses and every held key, and
-        forgets the bass and the keys. */
+    /** Ends every note the router has on, and forgets the bass and the keys. */
     void silence();
+    /** Forgets the bass, the kept basses and the keys, without sending anything. */
+    void forgetBassAndKeys() noexcept;
     /** Ends the bass whose key went up: kept by "do not release", or a note-off. */
     void endBass();
     /** Makes a held key the bass (a late chord key, when the bass key goes up). */
@@ -105,14 +132,41 @@ private:
     int findHeldKey (int note) const noexcept;
     void eraseHeldKey (int index) noexcept;
 
-    void sendBassNote (bool on, int pitch, uint8_t velocity);
-    void sendOtherNote (bool on, int note, uint8_t velocity);
-    void sendWithChannel (std::unique_ptr<MidiOutputDevice>& slot, const juce::MidiMessage& message,
-                          const std::atomic<int>& channel);
+    /** What the router has sent to one output device that may still act there. */
+    struct SentNotes
+    {
+        /** For each note, the channel (1..16) its note-on went out on; 0 when it is off. */
+        std::array<uint8_t, 128> channelOf {};
+        int numNotesOn = 0;
+        /** The channels (bit c - 1) the pedal went down on and has not come up. */
+        uint16_t pedalDownChannels = 0;
+        /** The channels (bit c - 1) anything was sent on, for All Notes Off. */
+        uint16_t usedChannels = 0;
+    };
+
+    /** One output: its slot, its channel setting and what it was sent. */
+    struct Output
+    {
+        std::unique_ptr<MidiOutputDevice>& slot;
+        const std::atomic<int>& channel;
+        SentNotes sent;
+    };
+
+    /** A note-on on the output's channel; a note already on there ends first. */
+    void noteOn (Output& output, int note, uint8_t velocity);
+    /** A note-off, when the note is on there, on the channel of its note-on. */
+    void noteOff (Output& output, int note);
+    void endNotes (Output& output);
+    /** A pedal-up wherever the output has the pedal down. */
+    void liftPedal (Output& output);
+    /** Ends everything the router left on the output and forgets it. */
+    void letGoOf (Output& output);
+    /** A copy of the message on the channel (1..16), or unchanged when it is a system message. */
+    void sendOnChannel (Output& output, const juce::MidiMessage& message, int channel);
+    void send (Output& output, const juce::MidiMessage& message);
 
     MidiOutputSlots& outputs;
-    const std::atomic<int>& bassChannel;
-    const std::atomic<int>& otherNotesChannel;
+    Output bassOutput, otherNotesOutput;
     Settings settings;
     const AudioProcessorWITHMidiInFilter* processor;
     const MillisecondClock& clock;

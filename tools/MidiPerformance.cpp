@@ -1,6 +1,7 @@
 #include "MidiPerformance.h"
 
 #include "InputFile.h"
+#include "SoundingNotes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -244,11 +245,23 @@ bool writeMidiOutput (OutputFile& output, const MidiPerformance& performance,
     file.addTrack (performance.tempoAndTimeSignatures);
 
     juce::MidiMessageSequence bassLine;
+    SoundingNotes sounding;
+    double end = performance.events.empty() ? 0.0 : performance.events.back().seconds;
     for (const auto& event : events)
     {
         juce::MidiMessage message (event.message);
         message.setTimeStamp (static_cast<double> (performance.tempoMap.nearestTick (event.seconds)));
         bassLine.addEvent (message);
+        sounding.hear (event.message);
+        end = std::max (end, event.seconds);
+    }
+
+    // A note still sounding when the performance ends (a bass kept by "do
+    // not release", a key never released) ends there.
+    for (auto noteOff : sounding.noteOffs())
+    {
+        noteOff.setTimeStamp (static_cast<double> (performance.tempoMap.nearestTick (end)));
+        bassLine.addEvent (noteOff);
     }
     file.addTrack (bassLine);
 

@@ -45,7 +45,9 @@ public:
 
 /** Writes generated MIDI as a type-1 file with the performance's division:
     track 0 its tempo and time signatures, track 1 the events in order, each
-    at the tick nearest to its time. The file goes into the output's
+    at the tick nearest to its time, then a note-off (0x8n, velocity 0) for
+    each note still sounding, at the performance's end (its last event, or
+    the last generated event if that is later). The file goes into the output's
     temporary file; committing it is left to the caller, so that a run can
     commit several files together and a failure leaves nothing behind. */
 bool writeMidiOutput (OutputFile& output, const MidiPerformance& performance,

@@ -12,6 +12,9 @@
 
 namespace
 {
+/** What every command says of an output that is a folder. */
+const char* const isAFolder = "is a folder, not a file";
+
 /** The temporary files of the running command, kept where a signal handler
     can reach them: fixed storage, no allocation, only unlink() and raise(). */
 struct PendingFiles
@@ -114,7 +117,7 @@ bool OutputFile::commit (juce::String& error)
 {
     if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
-        error = target.isDirectory() ? "is a folder" : "cannot write the file";
+        error = target.isDirectory() ? isAFolder : "cannot write the file";
         discard();
         return false;
     }
@@ -155,7 +158,7 @@ int checkOutputFiles (const CommandErrors& errors, const std::vector<FileArgumen
 
     for (const auto& output : outputs)
         if (output.argument.endsWithChar ('/') || output.file.isDirectory())
-            return errors.work (output.argument, "is a folder, not a file");
+            return errors.work (output.argument, isAFolder);
 
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "BassLineOptions.h"
 #include "MidiPerformance.h"
 #include "OutputFile.h"
+#include "SoundingNotes.h"
 
 #include "bass/FondlineAudioProcessor.h"
 #include "midiout/FondlineMidiProcessor.h"
@@ -213,6 +214,17 @@ int runRouteCommand (const juce::StringArray& args)
     {
         clock.ms = static_cast<uint32_t> (std::llround (event.seconds * 1000.0));
         router.handleIncomingMidiMessage (nullptr, event.message);
+    }
+
+    // What still sounds on either output when the file ends (a bass kept by
+    // "do not release", keys never released) ends with its last event.
+    for (auto* messages : { &bassLine, &otherNotes })
+    {
+        SoundingNotes sounding;
+        for (const auto& timed : *messages)
+            sounding.hear (timed.message);
+        for (const auto& noteOff : sounding.noteOffs())
+            messages->push_back ({ clock.ms, noteOff });
     }
 
     OutputFile bassOutput (bassFile), otherOutput (otherFile);

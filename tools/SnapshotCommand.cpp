@@ -2,6 +2,7 @@
 
 #include "BassLineOptions.h"
 #include "CommandLine.h"
+#include "OutputFile.h"
 
 #include "ui/FondlineEditor.h"
 #include "ui/MidiFxFondlineEditor.h"
@@ -38,17 +39,21 @@ void deliverPendingMessages()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
-bool writePng (const juce::Image& image, const juce::File& target)
+bool writePng (const juce::Image& image, OutputFile& output, juce::String& error)
 {
-    juce::TemporaryFile temporary (target);
     bool written = false;
     {
-        juce::FileOutputStream out (temporary.getFile());
+        juce::FileOutputStream out (output.getTemporary());
         written = out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
         out.flush();
         written = written && out.getStatus().wasOk();
     }
-    return written && temporary.overwriteTargetFileWithTemporary();
+    if (! written)
+    {
+        error = "cannot write the file";
+        return false;
+    }
+    return output.commit (error);
 }
 } // namespace
 
@@ -83,10 +88,12 @@ int runSnapshotCommand (const juce::StringArray& args)
     if (! line.has ("-o"))
         return errors.usage ("missing -o OUT.png");
 
-    const juce::String outputArgument = line.value ("-o");
-    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (outputArgument);
+    const auto output = FileArgument::of (line.value ("-o"));
+    if (const int refused = checkOutputFiles (errors, {}, { output }); refused != 0)
+        return refused;
+    const auto& target = output.file;
     if (! target.getParentDirectory().isDirectory())
-        return errors.work (outputArgument + ": the folder does not exist");
+        return errors.work (output.argument, "the folder does not exist");
 
     juce::Image image;
     if (form == "plugin")
@@ -112,8 +119,10 @@ int runSnapshotCommand (const juce::StringArray& args)
         image = editor.createComponentSnapshot (editor.getLocalBounds());
     }
 
-    if (! writePng (image, target))
-        return errors.work (outputArgument + ": cannot write");
+    OutputFile png (target);
+    juce::String error;
+    if (! writePng (image, png, error))
+        return errors.work (output.argument, error);
 
     std::cout << "wrote " << target.getFullPathName() << ": " << image.getWidth() << " x " << image.getHeight()
               << std::endl;

@@ -88,7 +88,7 @@ TEST (MidiOutRouter, Performances)
           1,
           { { 0, noteOn (48, 100) }, { 1000, noteOn (55, 90) }, { 1020, noteOff (48) } },
           { "on 36 100 @0", "off 36 @1020", "on 43 90 @1020" },
-          { "on 55 90 @1000", "off 48 @1020", "off 55 @1020" } },
+          { "on 55 90 @1000", "off 55 @1020" } },
         { "releasing the bass a second after the next key was pressed ends it",
           0,
           40,
@@ -97,7 +97,7 @@ TEST (MidiOutRouter, Performances)
           1,
           { { 0, noteOn (48, 100) }, { 1000, noteOn (55, 90) }, { 2000, noteOff (48) } },
           { "on 36 100 @0", "off 36 @2000" },
-          { "on 55 90 @1000", "off 48 @2000" } },
+          { "on 55 90 @1000" } },
         { "releasing a key that is not the bass sends only its note-off",
           0,
           40,
@@ -119,7 +119,7 @@ TEST (MidiOutRouter, Performances)
             { 30, noteOn (55, 90) },
             { 500, pedal (false) } },
           { "on 36 100 @0", "off 36 @500" },
-          { "cc 64 127 ch3 @10", "off 48 ch3 @20", "on 55 90 ch3 @30", "cc 64 0 ch3 @500" } },
+          { "cc 64 127 ch3 @10", "on 55 90 ch3 @30", "cc 64 0 ch3 @500" } },
         { "the pedal holds a bass whose key is not the lowest",
           0,
           40,
@@ -135,7 +135,7 @@ TEST (MidiOutRouter, Performances)
             { 3030, noteOff (60) },
             { 4000, pedal (false) } },
           { "on 36 100 @0", "off 36 @2000", "on 50 80 @3000", "off 50 @4000" },
-          { "on 60 90 @10", "off 48 @2000", "cc 64 127 @3010", "off 62 @3020", "off 60 @3030", "cc 64 0 @4000" } },
+          { "on 60 90 @10", "cc 64 127 @3010", "off 60 @3030", "cc 64 0 @4000" } },
         { "a pedal going up hands the bass to a key pressed within the window",
           0,
           40,
@@ -148,7 +148,7 @@ TEST (MidiOutRouter, Performances)
             { 1000, noteOn (55, 90) },
             { 1050, pedal (false) } },
           { "on 36 100 @0", "off 36 @1050", "on 43 90 @1050" },
-          { "cc 64 127 @10", "off 48 @20", "on 55 90 @1000", "cc 64 0 @1050", "off 55 @1050" } },
+          { "cc 64 127 @10", "on 55 90 @1000", "cc 64 0 @1050", "off 55 @1050" } },
         { "a bass key struck again sounds again, and nothing goes to the other output",
           0,
           40,
@@ -157,7 +157,7 @@ TEST (MidiOutRouter, Performances)
           1,
           { { 0, noteOn (48, 100) }, { 10, noteOn (48, 70) }, { 500, noteOff (48) } },
           { "on 36 100 @0", "off 36 @10", "on 36 70 @10", "off 36 @500" },
-          { "off 48 @500" } },
+          {} },
         { "a bass released under the pedal does not join the others when a lower key follows",
           0,
           40,
@@ -166,7 +166,7 @@ TEST (MidiOutRouter, Performances)
           1,
           { { 0, noteOn (52, 100) }, { 5, pedal (true) }, { 10, noteOff (52) }, { 20, noteOn (48, 90) } },
           { "on 40 100 @0", "off 40 @20", "on 36 90 @20" },
-          { "cc 64 127 @5", "off 52 @10" } },
+          { "cc 64 127 @5" } },
         { "do not release keeps the bass until the next bass note",
           0,
           40,
@@ -175,7 +175,7 @@ TEST (MidiOutRouter, Performances)
           1,
           { { 0, noteOn (48, 100) }, { 100, noteOff (48) }, { 1000, noteOn (60, 90) } },
           { "on 36 100 @0", "off 36 @1000", "on 48 90 @1000" },
-          { "off 48 @100" } },
+          {} },
         { "do not release keeps the bass past the pedal",
           0,
           40,
@@ -188,7 +188,7 @@ TEST (MidiOutRouter, Performances)
             { 30, pedal (false) },
             { 1000, noteOn (50, 90) } },
           { "on 36 100 @0", "off 36 @1000", "on 38 90 @1000" },
-          { "cc 64 127 @10", "off 48 @20", "cc 64 0 @30" } },
+          { "cc 64 127 @10", "cc 64 0 @30" } },
         { "octave -3, lowest E0: 60 sounds one octave above the lowest allowed",
           2,
           40,
@@ -197,7 +197,7 @@ TEST (MidiOutRouter, Performances)
           1,
           { { 0, noteOn (60, 100) }, { 10, noteOff (60) } },
           { "on 36 100 @0", "off 36 @10" },
-          { "off 60 @10" } },
+          {} },
         { "octave -1, lowest E0: a key below the lowest note is the bass itself",
           0,
           40,
@@ -206,7 +206,7 @@ TEST (MidiOutRouter, Performances)
           1,
           { { 0, noteOn (39, 100) }, { 10, noteOff (39) }, { 20, noteOn (45, 100) }, { 30, noteOff (45) } },
           { "on 39 100 @0", "off 39 @10", "on 33 100 @20", "off 33 @30" },
-          { "off 39 @10", "off 45 @30" } },
+          {} },
         { "octave -5, lowest B-1",
           4,
           35,
@@ -215,7 +215,7 @@ TEST (MidiOutRouter, Performances)
           1,
           { { 0, noteOn (60, 100) }, { 10, noteOff (60) } },
           { "on 24 100 @0", "off 24 @10" },
-          { "off 60 @10" } },
+          {} },
         { "everything else passes through to both outputs on their channels; system messages unchanged",
           0,
           40,
@@ -253,6 +253,21 @@ TEST (MidiOutRouter, Performances)
     }
 }
 
+TEST (MidiOutRouter, EachOutputEndsOnlyTheNotesItTurnedOnAndEndsANoteBeforeItSoundsAgain)
+{
+    RouterHarness h;
+    h.play (0, noteOn (48, 100));
+    h.play (10, noteOn (55, 90));
+    h.play (20, noteOn (55, 70)); // struck again while it sounds
+    h.play (1000, noteOff (55));
+    h.play (1001, noteOff (55)); // released twice
+    h.play (2000, noteOff (48)); // the bass key never went to the other output
+    h.play (2001, noteOff (48));
+
+    EXPECT_EQ (h.bass, (Lines { "on 36 100 @0", "off 36 @2000" }));
+    EXPECT_EQ (h.other, (Lines { "on 55 90 @10", "off 55 @20", "on 55 70 @20", "off 55 @1000" }));
+}
+
 TEST (MidiOutRouter, NoteOffsAre8nWithVelocityZero)
 {
     RouterHarness h;
@@ -262,10 +277,12 @@ TEST (MidiOutRouter, NoteOffsAre8nWithVelocityZero)
         std::make_unique<RouterHarness::Device> ([&] (const juce::MidiMessage& m) { sent.push_back (m); });
 
     h.play (0, noteOn (48, 100));
-    h.play (10, noteOn (48, 0)); // a note-on with velocity 0 is a release
+    h.play (1, noteOn (55, 100));
+    h.play (1000, noteOn (55, 0)); // a note-on with velocity 0 is a release
+    h.play (1001, noteOn (48, 0));
 
-    ASSERT_EQ (sent.size(), 3u);
-    for (const auto* m : { &sent[1], &sent[2] })
+    ASSERT_EQ (sent.size(), 4u);
+    for (const auto* m : { &sent[2], &sent[3] })
     {
         EXPECT_EQ (m->getRawData()[0], 0x80);
         EXPECT_EQ (m->getRawData()[2], 0);
@@ -356,10 +373,11 @@ TEST (MidiOutRouter, StoppingToActEndsWhatStillSounds)
     h.play (10, noteOn (55, 90));
     h.play (20, pedal (true));
     h.tone = Tone::builtInSynthesizer;
-    h.play (30, pedal (false)); // followed, not sent
+    h.play (30, pedal (false)); // followed; the pedal passed down goes up
     h.play (40, noteOff (48));
+    h.play (50, pedal (false));
     EXPECT_EQ (h.bass, (Lines { "on 36 100 @0", "off 36 @30" }));
-    EXPECT_EQ (h.other, (Lines { "on 55 90 @10", "cc 64 127 @20", "off 48 @30", "off 55 @30" }));
+    EXPECT_EQ (h.other, (Lines { "on 55 90 @10", "cc 64 127 @20", "off 55 @30", "cc 64 0 @30" }));
 
     // Back in MIDI output, the pedal is known to be up: a released bass ends.
     h.tone = Tone::midiOutput;
@@ -373,12 +391,11 @@ TEST (MidiOutRouter, AllNotesOffReleasesEveryKeyAndHandsTheBassToNoOne)
     RouterHarness h;
     h.play (0, noteOn (48, 100));
     h.play (10, noteOn (52, 90)); // within the window of a hand-over
+    h.play (15, noteOn (60, 80));
     h.play (20, controller (123, 0));
 
     EXPECT_EQ (h.bass, (Lines { "on 36 100 @0", "off 36 @20" }));
-    ASSERT_EQ (h.other.size(), 1u + 128u);
-    for (int note = 0; note < 128; ++note)
-        EXPECT_EQ (h.other[1 + static_cast<size_t> (note)], "off " + std::to_string (note) + " @20");
+    EXPECT_EQ (h.other, (Lines { "on 52 90 @10", "on 60 80 @15", "off 52 @20", "off 60 @20" }));
 
     // With the pedal down the bass still sounds until the pedal goes up.
     RouterHarness pedalled;
@@ -401,7 +418,7 @@ TEST (MidiOutRouter, SettingsChangeInTheMiddleOfAHeldChordSilencesBothOutputs)
     h.clock.ms = 100;
     h.router.removeAllNotesMidiProc();
     EXPECT_EQ (h.bass, (Lines { "on 36 100 @0", "off 36 @100" }));
-    EXPECT_EQ (h.other, (Lines { "on 52 90 @10", "on 55 80 @20", "off 48 @100", "off 52 @100", "off 55 @100" }));
+    EXPECT_EQ (h.other, (Lines { "on 52 90 @10", "on 55 80 @20", "off 52 @100", "off 55 @100" }));
 
     // The released chord sends nothing to the bass output; the next key starts
     // a fresh bass line under the new settings, even above the old bass.
@@ -434,5 +451,94 @@ TEST (MidiOutRouter, SettingsChangeEndsBassesKeptByDoNotReleaseOrThePedal)
     held.router.removeAllNotesMidiProc();
     held.play (60, pedal (false)); // the pedal state stays; nothing more to end
     EXPECT_EQ (held.bass, (Lines { "on 36 100 @0", "off 36 @50" }));
-    EXPECT_EQ (held.other, (Lines { "cc 64 127 @1", "off 48 @2", "cc 64 0 @60" }));
+    EXPECT_EQ (held.other, (Lines { "cc 64 127 @1", "cc 64 0 @60" }));
+}
+
+TEST (MidiOutRouter, ANoteEndsOnTheChannelItStartedOnWhateverTheChannelIsByThen)
+{
+    RouterHarness h;
+    h.otherNotesChannel = 3;
+    h.play (0, noteOn (48, 100));
+    h.play (10, noteOn (55, 90));
+    h.play (20, pedal (true));
+
+    h.bassChannel = 5;
+    h.otherNotesChannel = 6;
+    h.play (30, noteOff (55));
+    h.play (40, noteOff (48)); // held by the pedal
+    h.play (50, pedal (false));
+    h.play (60, noteOn (50, 80));
+
+    EXPECT_EQ (h.bass, (Lines { "on 36 100 @0", "off 36 @50", "on 38 80 ch5 @60" }));
+    EXPECT_EQ (h.other, (Lines { "on 55 90 ch3 @10", "cc 64 127 ch3 @20", "off 55 ch3 @30", "cc 64 0 ch6 @50",
+                                 "cc 64 0 ch3 @50" }));
+}
+
+TEST (MidiOutRouter, ADeviceTakenOutIsLetGoOfAndNothingOfItsNotesReachesTheNextDevice)
+{
+    RouterHarness h;
+    h.otherNotesChannel = 3;
+    h.play (0, noteOn (48, 100));
+    h.play (10, noteOn (55, 90));
+    h.play (20, pedal (true));
+
+    h.clock.ms = 30;
+    EXPECT_NE (h.router.takeDevice (h.outputs.otherNotes), nullptr);
+    EXPECT_EQ (h.outputs.otherNotes, nullptr);
+    EXPECT_EQ (h.other, (Lines { "on 55 90 ch3 @10", "cc 64 127 ch3 @20", "off 55 ch3 @30", "cc 64 0 ch3 @30",
+                                 "cc 123 0 ch3 @30" }));
+
+    Lines nextOther;
+    h.outputs.otherNotes = h.record (nextOther);
+    h.play (40, noteOff (55));
+    h.play (50, noteOn (60, 70));
+    EXPECT_EQ (nextOther, (Lines { "on 60 70 ch3 @50" })) << "55 never sounded there";
+
+    // The bass device: its bass is forgotten, and the next key starts a new one.
+    h.clock.ms = 60;
+    h.router.takeDevice (h.outputs.bass).reset();
+    EXPECT_EQ (h.bass, (Lines { "on 36 100 @0", "off 36 @60", "cc 64 0 @60", "cc 123 0 @60" }));
+    Lines nextBass;
+    h.outputs.bass = h.record (nextBass);
+    h.play (70, noteOff (48));
+    h.play (80, pedal (false));
+    h.play (90, noteOn (62, 60));
+    EXPECT_EQ (nextBass, (Lines { "on 50 60 @90" }));
+
+    // An empty slot is let go of without a device.
+    h.router.takeDevice (h.outputs.otherNotes).reset();
+    EXPECT_EQ (h.router.takeDevice (h.outputs.otherNotes), nullptr);
+}
+
+TEST (MidiOutRouter, EndEveryNoteEndsEachNoteWhereItStartedAndLetsGoOfEveryChannelUsed)
+{
+    RouterHarness h;
+    h.bassChannel = 2;
+    h.otherNotesChannel = 3;
+    h.play (0, noteOn (48, 100));
+    h.play (10, noteOn (55, 90));
+    h.play (20, pedal (true));
+    h.otherNotesChannel = 4;
+    h.play (30, noteOn (60, 80));
+    h.bassChannel = 5;
+
+    h.clock.ms = 40;
+    h.router.endEveryNote();
+    EXPECT_EQ (h.bass, (Lines { "on 36 100 ch2 @0", "off 36 ch2 @40", "cc 64 0 ch5 @40", "cc 123 0 ch2 @40",
+                                "cc 123 0 ch5 @40" }));
+    EXPECT_EQ (h.other,
+               (Lines { "on 55 90 ch3 @10", "cc 64 127 ch3 @20", "on 60 80 ch4 @30", "off 55 ch3 @40", "off 60 ch4 @40",
+                        "cc 64 0 ch3 @40", "cc 64 0 ch4 @40", "cc 123 0 ch3 @40", "cc 123 0 ch4 @40" }));
+
+    // The keys it forgot send nothing when they go up; the next key starts a
+    // new bass line, with the pedal known to be up.
+    h.bass.clear();
+    h.other.clear();
+    h.play (50, noteOff (55));
+    h.play (60, noteOff (48));
+    h.play (70, noteOff (60));
+    h.play (80, noteOn (62, 70));
+    h.play (90, noteOff (62));
+    EXPECT_EQ (h.bass, (Lines { "on 50 70 ch5 @80", "off 50 ch5 @90" }));
+    EXPECT_TRUE (h.other.empty());
 }

@@ -50,7 +50,14 @@ struct FakeDevices : MidiOutputDeviceList
     int open = 0;
 };
 
-/** The application's side: slots, channels and names lent to the window. */
+/** The router's clock in these tests: it stands still. */
+struct StillClock : MillisecondClock
+{
+    uint32_t now() const noexcept override { return 0; }
+};
+
+/** The application's side: slots, channels and names lent to the window,
+    and the router that sends through the slots. */
 struct Selector : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -58,6 +65,13 @@ struct Selector : ::testing::Test
     MidiOutputSlots outputs;
     std::atomic<int> bassChannel { 1 }, otherNotesChannel { 1 };
     juce::String bassName, otherNotesName;
+    std::atomic<int> octaveTranspose { 0 }, lowestNote { 40 };
+    std::atomic<Tone> tone { Tone::midiOutput };
+    std::atomic<bool> doNotRelease { false };
+    StillClock clock;
+    FondlineMidiProcessor router { outputs,           bassChannel,
+                                   otherNotesChannel, { octaveTranspose, lowestNote, tone, doNotRelease },
+                                   nullptr,           clock };
     std::unique_ptr<FondlineMidiOutSelectorComponent> window;
 
     void TearDown() override
@@ -69,8 +83,8 @@ struct Selector : ::testing::Test
 
     void build()
     {
-        window = std::make_unique<FondlineMidiOutSelectorComponent> (outputs, devices, bassChannel, otherNotesChannel,
-                                                                     bassName, otherNotesName);
+        window = std::make_unique<FondlineMidiOutSelectorComponent> (outputs, devices, router, bassChannel,
+                                                                     otherNotesChannel, bassName, otherNotesName);
         settle();
     }
 
@@ -204,6 +218,30 @@ TEST_F (Selector, ChoosingADeviceReopensTheSlot)
     bassBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (outputs.bass, nullptr);
     EXPECT_EQ (bassName, "Synth B");
+}
+
+TEST_F (Selector, ADeviceChangeEndsWhatTheRouterLeftOnTheOldDeviceAndNothingOfItReachesTheNew)
+{
+    devices.names = { "Synth A", "Synth B", "Synth C" };
+    otherNotesChannel = 3;
+    build();
+    box ("MIDI Out Fondline Box").setSelectedId (2, juce::sendNotificationSync);
+    box ("new combo box").setSelectedId (3, juce::sendNotificationSync);
+
+    const auto play = [this] (const juce::MidiMessage& m) { router.handleIncomingMidiMessage (nullptr, m); };
+    play (MidiEvents::noteOn (48, 100));
+    play (MidiEvents::noteOn (55, 90));
+    play (MidiEvents::pedal (true));
+
+    box ("new combo box").setSelectedId (4, juce::sendNotificationSync); // other notes: B to C
+    EXPECT_EQ (devices.received["Synth B"],
+               (std::vector<std::string> { "92 37 5a", "b2 40 7f", "82 37 00", "b2 40 00", "b2 7b 00" }));
+
+    play (MidiEvents::noteOff (55));
+    play (MidiEvents::pedal (false));
+    play (MidiEvents::noteOff (48));
+    EXPECT_EQ (devices.received["Synth C"], (std::vector<std::string> { "b2 40 00" })) << "55 never sounded there";
+    EXPECT_EQ (devices.received["Synth A"], (std::vector<std::string> { "90 24 64", "80 24 00" }));
 }
 
 TEST_F (Selector, ChannelChangeResetsTheProgramBoxAndSendsNothing)

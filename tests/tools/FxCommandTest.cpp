@@ -86,7 +86,8 @@ TEST_F (FxCommand, SettingsFromTheCommandLine)
 
     ASSERT_EQ (runCli ("fx " + dataFile ("midi/one-key-60.mid") + " " + path ("b.mid") + " --do-not-release").status,
                0);
-    EXPECT_EQ (bassTrack ("b.mid"), (Lines { "0 on 48 100" })) << "do not release keeps it sounding";
+    EXPECT_EQ (bassTrack ("b.mid"), (Lines { "0 on 48 100", "480 off 48" }))
+        << "do not release keeps it sounding to the end of the file, where it ends";
 }
 
 TEST_F (FxCommand, TempoChangesMapSamplesBackToTicks)

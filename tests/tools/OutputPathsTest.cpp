@@ -17,6 +17,8 @@ struct OutputPaths : ::testing::Test
         juce::File (FONDLINE_TEST_DATA_DIR).getChildFile ("midi/one-key-60.mid").copyFileTo (file ("in.mid"));
         file ("source.txt").replaceWithText ("PGNM \"Mine\"\nCATG 0\n");
         file ("empty-folder").createDirectory();
+        file ("full-folder").createDirectory();
+        file ("full-folder").getChildFile ("kept.txt").replaceWithText ("kept");
         file ("old.wav").replaceWithText ("an older file");
     }
     void TearDown() override { dir.deleteRecursively(); }
@@ -75,6 +77,10 @@ TEST_F (OutputPaths, AFolderIsNoOutputFile)
         "patch render factory:65 --seconds 0.1 -o " + path ("empty-folder"),
         "patch render factory:65 --seconds 0.1 -o " + path ("new-folder") + "/",
         "route " + in + " " + path ("bass.mid") + " " + path ("empty-folder"),
+        "route " + in + " " + path ("full-folder") + " " + path ("other.mid"),
+        "snapshot -o " + path ("empty-folder"),
+        "snapshot -o " + path ("full-folder"),
+        "snapshot -o " + path ("new-folder") + "/",
     };
 
     const auto before = snapshot();
@@ -82,7 +88,7 @@ TEST_F (OutputPaths, AFolderIsNoOutputFile)
     {
         const auto result = runCli (arguments);
         EXPECT_EQ (result.status, 1) << arguments;
-        EXPECT_TRUE (result.err.contains ("folder")) << arguments << ": " << result.err;
+        EXPECT_TRUE (result.err.contains ("is a folder, not a file")) << arguments << ": " << result.err;
         EXPECT_EQ (result.err.trimEnd().indexOf ("\n"), -1) << arguments << ": " << result.err;
         EXPECT_EQ (snapshot(), before) << arguments;
     }

@@ -111,8 +111,8 @@ TEST_F (RouteCommand, TheChordWindowComparesWholeMilliseconds)
              { 10501, noteOn (60, 70) } },
            {}, 1000, 129000);
     EXPECT_EQ (read ("bass.mid"), (Lines { "on 40 100 @0", "off 40 @64", "on 36 90 @64", "off 36 @645",
-                                           "on 52 80 @1290", "off 52 @1355", "on 48 70 @1355" }));
-    EXPECT_EQ (read ("other.mid"), (Lines { "on 52 100 @64", "off 48 @645", "off 52 @645" }));
+                                           "on 52 80 @1290", "off 52 @1355", "on 48 70 @1355", "off 48 @1355" }));
+    EXPECT_EQ (read ("other.mid"), (Lines { "on 52 100 @64", "off 52 @645" }));
 }
 
 TEST_F (RouteCommand, ChannelsAreClampedOnEveryMessageAndThePedalGoesToTheOtherFileOnly)
@@ -128,17 +128,15 @@ TEST_F (RouteCommand, ChannelsAreClampedOnEveryMessageAndThePedalGoesToTheOtherF
            "--octave 2 --lowest C0 --bass-channel -3 --other-channel 99999999999999");
     EXPECT_EQ (read ("bass.mid"), (Lines { "on 24 100 @0", "bend 1000 @30", "raw f0 7d 01 f7 @40", "off 24 @200" }));
     EXPECT_EQ (read ("other.mid"), (Lines { "on 60 90 ch16 @10", "cc 64 127 ch16 @20", "bend 1000 ch16 @30",
-                                            "raw f0 7d 01 f7 @40", "off 48 ch16 @50", "cc 64 0 ch16 @200" }));
+                                            "raw f0 7d 01 f7 @40", "cc 64 0 ch16 @200", "off 60 ch16 @200" }))
+        << "the key never released ends with the file";
 }
 
-TEST_F (RouteCommand, AllNotesOffReleasesEveryNoteOnTheOtherFile)
+TEST_F (RouteCommand, AllNotesOffEndsEveryNoteOfBothFiles)
 {
     route ({ { 0, noteOn (48, 100) }, { 10, noteOn (52, 90) }, { 20, controller (123, 0) } });
     EXPECT_EQ (read ("bass.mid"), (Lines { "on 36 100 @0", "off 36 @20" }));
-    const auto other = read ("other.mid");
-    ASSERT_EQ (other.size(), 129u);
-    EXPECT_EQ (other[1], "off 0 @20");
-    EXPECT_EQ (other[128], "off 127 @20");
+    EXPECT_EQ (read ("other.mid"), (Lines { "on 52 90 @10", "off 52 @20" }));
 }
 
 TEST_F (RouteCommand, FiltersApplyToEachMessageWithItsOwnChannel)
@@ -150,7 +148,7 @@ TEST_F (RouteCommand, FiltersApplyToEachMessageWithItsOwnChannel)
 
     route (events, "--filter-channel 2 --range 40-60");
     EXPECT_EQ (read ("bass.mid"), (Lines { "on 38 100 @20", "cc 7 9 @40", "off 38 @50" }));
-    EXPECT_EQ (read ("other.mid"), (Lines { "cc 7 9 @40", "off 50 @50" }));
+    EXPECT_EQ (read ("other.mid"), (Lines { "cc 7 9 @40" }));
 
     // Nothing reaches the router: both files are written, empty.
     route (events, "--filter-channel 9");
@@ -161,11 +159,15 @@ TEST_F (RouteCommand, FiltersApplyToEachMessageWithItsOwnChannel)
     EXPECT_EQ (bytes.getSize(), 14u + 8u + 7u + 4u); // header, track header, tempo, end of track at 0
 }
 
-TEST_F (RouteCommand, DoNotReleaseLeavesTheLastBassSounding)
+TEST_F (RouteCommand, DoNotReleaseKeepsTheLastBassUntilTheFileEnds)
 {
     route ({ { 0, noteOn (48, 100) }, { 100, noteOff (48) }, { 200, noteOn (50, 90) }, { 300, noteOff (50) } },
            "--do-not-release");
-    EXPECT_EQ (read ("bass.mid"), (Lines { "on 36 100 @0", "off 36 @200", "on 38 90 @200" }));
+    EXPECT_EQ (read ("bass.mid"), (Lines { "on 36 100 @0", "off 36 @200", "on 38 90 @200", "off 38 @300" }));
+
+    // A key held by the pedal at the end ends there too.
+    route ({ { 0, noteOn (48, 100) }, { 10, pedal (true) }, { 20, noteOff (48) }, { 30, controller (7, 1) } });
+    EXPECT_EQ (read ("bass.mid"), (Lines { "on 36 100 @0", "cc 7 1 @30", "off 36 @30" }));
 }
 
 TEST_F (RouteCommand, FailuresWriteNeitherFile)
