@@ -52,7 +52,9 @@ FondlineStandAloneApplication::FondlineStandAloneApplication() = default;
 
 FondlineStandAloneApplication::~FondlineStandAloneApplication()
 {
-    // The router goes before the outputs it sends to, and the bass output closes first.
+    // The MIDI-out window goes before the router it uses, the router before
+    // the outputs it sends to, and the bass output closes first.
+    mainWindow = nullptr;
     midiProcessor = nullptr;
     midiOut.bass = nullptr;
     midiOut.otherNotes = nullptr;
@@ -106,10 +108,15 @@ void FondlineStandAloneApplication::createMainWindow()
     window->showContent (createMainComponent (*processor));
     window->fillAuxiliaryWindows (*deviceManager, *processor);
 
+    // The router first: the MIDI-out window lets go of a device through it.
+    midiProcessor = std::make_unique<FondlineMidiProcessor> (
+        midiOut, channelFondline, channelNoFondline, [this] { return processor->requestedSettings(); },
+        processor.get());
+
     auto& selectorWindow = window->midiOutSelectorWindow;
-    selectorWindow.setContentOwned (new FondlineMidiOutSelectorComponent (midiOut, devices, channelFondline,
-                                                                          channelNoFondline, moFondlineName,
-                                                                          moNoFondlineName),
+    selectorWindow.setContentOwned (new FondlineMidiOutSelectorComponent (midiOut, devices, *midiProcessor,
+                                                                          channelFondline, channelNoFondline,
+                                                                          moFondlineName, moNoFondlineName),
                                     true);
     mainWindow = std::move (window);
 
@@ -119,11 +126,6 @@ void FondlineStandAloneApplication::createMainWindow()
     player->setProcessor (processor.get());
 
     // Registered before the player, so each message reaches it first.
-    midiProcessor = std::make_unique<FondlineMidiProcessor> (
-        midiOut, channelFondline, channelNoFondline,
-        FondlineMidiProcessor::Settings { processor->octaveTranspose, processor->lowestNote, processor->tone,
-                                          processor->doNotRelease },
-        processor.get());
     deviceManager->addMidiInputDeviceCallback ({}, midiProcessor.get());
 }
 
@@ -170,11 +172,14 @@ void FondlineStandAloneApplication::AllNoteRemoverExecute()
 void FondlineStandAloneApplication::midiInFilterChanged()
 {
     processor->requestNoteOffBurst();
+    player->queueEndOfEveryKey();
 }
 
 void FondlineStandAloneApplication::endEveryNote()
 {
     processor->requestNoteOffBurst();
+    if (midiProcessor != nullptr)
+        midiProcessor->endEveryNote();
 }
 
 void FondlineStandAloneApplication::endEveryNoteAndWait (int timeoutMs)

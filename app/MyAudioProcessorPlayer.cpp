@@ -15,3 +15,13 @@ void MyAudioProcessorPlayer::handleIncomingMidiMessage (juce::MidiInput*, const 
 
     getMidiMessageCollector().addMessageToQueue (onChannelOne);
 }
+
+void MyAudioProcessorPlayer::queueEndOfEveryKey()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    for (auto message : { juce::MidiMessage::allNotesOff (1), juce::MidiMessage::controllerEvent (1, 64, 0) })
+    {
+        message.setTimeStamp (now);
+        getMidiMessageCollector().addMessageToQueue (message);
+    }
+}

@@ -17,6 +17,11 @@ public:
         through. Set before the player is registered as a MIDI input callback. */
     void setMidiInFilter (const AudioProcessorWITHOUTMidiInFilter* filter) noexcept { midiInFilter = filter; }
 
+    /** Queues All Notes Off and a pedal-up behind whatever is queued, past
+        the filter: the keys a new filter hides were let in by the old one,
+        and their note-offs will not be. */
+    void queueEndOfEveryKey();
+
     /** Called on the MIDI input thread (or by the on-screen keyboard). */
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 

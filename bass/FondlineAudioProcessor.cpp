@@ -74,6 +74,7 @@ void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     else
     {
         processBassMidi (midiMessages, getEventClock());
+        endBassLeavingItsTone (buffer.getNumSamples() - 1);
         agePressedNotes (toInternalSamples (getHostRate(), buffer.getNumSamples()));
 
         if (toneOfBlock == Tone::midiOutput)
@@ -151,7 +152,10 @@ void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (reader.readFloat ("VOLU", number))
         volume = number;
 
-    // Like any other change: what sounds ends under the settings it started with.
+    // Like any other change: what sounds ends under the settings it started
+    // with. The patch just loaded has marked the voice released, so the bass
+    // the MIDI tones sent ends through the burst even when no setting changes.
+    requestNoteOffBurst();
     const auto requested = requestedSettings();
     const auto restored = readSettings (reader, requested);
     if (restored.octaveTranspose != requested.octaveTranspose)

@@ -121,8 +121,12 @@ void route (benchmark::State& state, const std::vector<Timed>& messages)
     const std::atomic<int> octaveTranspose { 0 }, lowestNote { 40 };
     const std::atomic<Tone> tone { Tone::midiOutput };
     const std::atomic<bool> doNotRelease { false };
-    FondlineMidiProcessor router (outputs, bassChannel, otherNotesChannel,
-                                  { octaveTranspose, lowestNote, tone, doNotRelease }, nullptr, clock);
+    FondlineMidiProcessor router (
+        outputs, bassChannel, otherNotesChannel,
+        [&] {
+            return BassLineEngine::Settings { octaveTranspose, lowestNote, tone, doNotRelease };
+        },
+        nullptr, clock);
 
     for (auto _ : state)
         for (const auto& timed : messages)

@@ -197,6 +197,12 @@ void BassLineEngine::copyMidiOutputTo (juce::MidiBuffer& midiMessages) const
 
 void BassLineEngine::startBlock()
 {
+    if (releaseKeptBass)
+    {
+        releaseKeptBass = false;
+        releaseBassKeptByDoNotRelease();
+    }
+
     if (! allNotesOffPending.exchange (false))
         return;
 
@@ -234,9 +240,35 @@ void BassLineEngine::endEveryNote (int time)
     endingEveryNote = false;
 }
 
+void BassLineEngine::releaseBassKeptByDoNotRelease()
+{
+    const voiceState kept = intake.referenceVoice();
+    if (kept.state != voiceState::Held || kept.heldByDoNotRelease == 0)
+        return;
+
+    voiceState release = kept;
+    release.time = 0;
+    release.state = voiceState::Released;
+    release.fresh = 1;
+    release.switchToPoly = 0;
+    release.heldByDoNotRelease = 0;
+    intake.voiceEvents.push_back (release);
+}
+
+void BassLineEngine::endBassLeavingItsTone (int position)
+{
+    if ((blockChanges & tonePending) != 0 && blockTone != tone)
+        endMidiBass (position);
+}
+
 void BassLineEngine::finishBlock() noexcept
 {
     apply (blockChanges, blockOctaveTranspose, blockLowestNote, blockTone, blockDoNotRelease);
+
+    // A key released after the burst, while "do not release" was still on,
+    // left a bass kept by it: switched off, it ends at the next block's start.
+    if ((blockChanges & doNotReleasePending) != 0 && ! blockDoNotRelease)
+        releaseKeptBass = true;
     blockChanges = 0;
 
     if (blockEndedEveryNote)

@@ -101,6 +101,12 @@ public:
         that its notes end under the settings they started with. */
     void finishBlock() noexcept;
 
+    /** When the change this block applies moves the bass line to another
+        tone, ends at position the bass note-on the block sent after its
+        burst: the sink it went to is fed no more. Call it before the block's
+        MIDI reaches its sink. */
+    void endBassLeavingItsTone (int position);
+
     /** How many blocks have ended every note for a request so far: a caller
         that must know its request took effect (quitting) waits for it to grow. */
     uint32_t finishedNoteOffBursts() const noexcept { return noteOffBurstsFinished.load(); }
@@ -184,6 +190,8 @@ private:
     void addNoteOff (int pitch, int time);
     /** Ends the bass note-on sent last, if one is still sounding. */
     void endMidiBass (int time);
+    /** Queues at time 0 the release of a bass kept by "do not release". */
+    void releaseBassKeptByDoNotRelease();
 
     // The changes startBlock took, applied by finishBlock (audio thread).
     int blockChanges = 0;
@@ -196,6 +204,8 @@ private:
     bool endingEveryNote = false;
     /** True from a note-off burst to the end of its block. */
     bool blockEndedEveryNote = false;
+    /** "do not release" was switched off at the end of the last block. */
+    bool releaseKeptBass = false;
     std::atomic<uint32_t> noteOffBurstsFinished { 0 };
 
     ZawMidiInput& intake;

@@ -16,11 +16,12 @@ constexpr int allNotesOffController = 123;
 } // namespace
 
 FondlineMidiProcessor::FondlineMidiProcessor (MidiOutputSlots& outputsToUse, const std::atomic<int>& bassChannelToUse,
-                                              const std::atomic<int>& otherNotesChannelToUse, Settings settingsToUse,
+                                              const std::atomic<int>& otherNotesChannelToUse,
+                                              SettingsSource settingsToUse,
                                               const AudioProcessorWITHMidiInFilter* filter,
                                               const MillisecondClock& clockToUse)
     : outputs (outputsToUse), bassOutput { outputsToUse.bass, bassChannelToUse, {} },
-      otherNotesOutput { outputsToUse.otherNotes, otherNotesChannelToUse, {} }, settings (settingsToUse),
+      otherNotesOutput { outputsToUse.otherNotes, otherNotesChannelToUse, {} }, settings (std::move (settingsToUse)),
       processor (filter), clock (clockToUse)
 {
 }
@@ -100,7 +101,7 @@ bool FondlineMidiProcessor::HaveToSendFondlineMessage()
 
 bool FondlineMidiProcessor::HasToHandleIncomingMessage()
 {
-    return (outputs.bass != nullptr || outputs.otherNotes != nullptr) && settings.tone.load() == Tone::midiOutput;
+    return (outputs.bass != nullptr || outputs.otherNotes != nullptr) && settings().tone == Tone::midiOutput;
 }
 
 //==============================================================================
@@ -283,7 +284,7 @@ void FondlineMidiProcessor::forgetBassAndKeys() noexcept
 //==============================================================================
 void FondlineMidiProcessor::endBass()
 {
-    if (settings.doNotRelease.load())
+    if (settings().doNotRelease)
         notesStillToRelease.set (static_cast<size_t> (currentBassPitch));
     else
         noteOff (bassOutput, currentBassPitch);
@@ -309,7 +310,8 @@ void FondlineMidiProcessor::startBass (const Key& key)
 
 int FondlineMidiProcessor::bassPitchOf (int note) const noexcept
 {
-    return BassPitch::midiBassNote (note, settings.octaveTranspose.load(), settings.lowestNote.load());
+    const auto now = settings();
+    return BassPitch::midiBassNote (note, now.octaveTranspose, now.lowestNote);
 }
 
 int FondlineMidiProcessor::findHeldKey (int note) const noexcept

@@ -4,6 +4,7 @@
 #include "MillisecondClock.h"
 
 #include "engine/AudioProcessorWITHMidiInFilter.h"
+#include "engine/BassLineEngine.h"
 #include "engine/Tone.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 
 /** The MIDI-output router: when the tone is MIDI output, it splits what the
     musician plays, straight from the MIDI input thread, into the bass line on
@@ -37,16 +39,14 @@
 class FondlineMidiProcessor : public juce::MidiInputCallback
 {
 public:
-    /** The processor's settings, read through references: octaveTranspose
-        0..4, lowestNote 35..53, tone (the router acts in the MIDI output tone only) and
-        "do not release". */
-    struct Settings
-    {
-        const std::atomic<int>& octaveTranspose;
-        const std::atomic<int>& lowestNote;
-        const std::atomic<Tone>& tone;
-        const std::atomic<bool>& doNotRelease;
-    };
+    /** Gives the bass-line settings the router follows (octave 0..4, lowest
+        note 35..53, the tone: the router acts in the MIDI output tone only,
+        and "do not release"), asked anew for each message. The application
+        gives the engine's requested settings: the router acts at once on the
+        MIDI input thread, so it follows a change as soon as it is asked for,
+        when the change has already silenced it. Must neither block nor
+        allocate. */
+    using SettingsSource = std::function<BassLineEngine::Settings()>;
 
     /** A key: its note, the velocity it was pressed with and when. */
     struct Key
@@ -59,7 +59,7 @@ public:
     /** Channels are read as they are (any int) and clamped to 1..16 on each
         message; processor, when not null, supplies the MIDI-in filter. */
     FondlineMidiProcessor (MidiOutputSlots& outputs, const std::atomic<int>& bassChannel,
-                           const std::atomic<int>& otherNotesChannel, Settings settings,
+                           const std::atomic<int>& otherNotesChannel, SettingsSource settings,
                            const AudioProcessorWITHMidiInFilter* processor,
                            const MillisecondClock& clock = MillisecondClock::system());
 
@@ -167,7 +167,7 @@ private:
 
     MidiOutputSlots& outputs;
     Output bassOutput, otherNotesOutput;
-    Settings settings;
+    SettingsSource settings;
     const AudioProcessorWITHMidiInFilter* processor;
     const MillisecondClock& clock;
 

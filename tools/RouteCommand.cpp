@@ -207,8 +207,8 @@ int runRouteCommand (const juce::StringArray& args)
     const std::atomic<int> bassChannel { bassChannelOption }, otherNotesChannel { otherChannelOption };
 
     FondlineMidiProcessor router (
-        outputs, bassChannel, otherNotesChannel,
-        { processor.octaveTranspose, processor.lowestNote, processor.tone, processor.doNotRelease }, &processor, clock);
+        outputs, bassChannel, otherNotesChannel, [&processor] { return processor.currentSettings(); }, &processor,
+        clock);
 
     for (const auto& event : performance->events)
     {

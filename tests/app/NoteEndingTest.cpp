@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
 #include <random>
+#include <set>
 #include <thread>
 
 using namespace MidiEvents;
@@ -123,7 +123,9 @@ struct NoteEndingTest : ::testing::Test
         EXPECT_EQ (instrument->ledger.soundingNotes(), 0) << instrument->ledger.describeSounding();
         EXPECT_EQ (bassOut.soundingNotes(), 0) << bassOut.describeSounding();
         EXPECT_EQ (keysOut.soundingNotes(), 0) << keysOut.describeSounding();
-        EXPECT_EQ (instrument->ledger.strayNoteOffs + bassOut.strayNoteOffs + keysOut.strayNoteOffs, 0);
+        EXPECT_EQ (instrument->ledger.strayNoteOffs, 0);
+        EXPECT_EQ (bassOut.strayNoteOffs, 0);
+        EXPECT_EQ (keysOut.strayNoteOffs, 0);
         EXPECT_FALSE (synthesizerVoiceSounds());
     }
 
@@ -222,7 +224,8 @@ TEST_F (NoteEndingTest, KeysANewMidiInFilterHidesEndOnEverySinkAndTheBassLineGoe
 
         play (noteOn (60, 100, 1));
         blocks (1);
-        EXPECT_TRUE (synthesizerVoiceSounds() || bassOut.soundingNotes() == 1 || instrument->ledger.soundingNotes() == 1)
+        EXPECT_TRUE (synthesizerVoiceSounds() || bassOut.soundingNotes() == 1
+                     || instrument->ledger.soundingNotes() == 1)
             << "the bass line is not frozen";
         EXPECT_EQ (processor().currentVoice.note, 60);
         play (noteOff (60, 1));
@@ -271,18 +274,29 @@ struct RandomSession
 
     void step()
     {
+        // Between two actions the editor's timer has shown what the engine holds.
+        test.editor().showEngineState();
+
         switch (pick (0, 15))
         {
             case 0:
             case 1:
-            case 2: press (pick (28, 90), pick (1, 2)); break;
+            case 2:
+                press (pick (28, 90), pick (1, 2));
+                break;
             case 3:
-            case 4: releaseOne(); break;
-            case 5: test.play (pedal (pick (0, 1) == 1, pick (1, 2))); break;
+            case 4:
+                releaseOne();
+                break;
+            case 5:
+                test.play (pedal (pick (0, 1) == 1, pick (1, 2)));
+                break;
             case 6:
                 test.play (controller (123, 0, pick (1, 2)));
                 break;
-            case 7: test.blocks (pick (1, 3)); break;
+            case 7:
+                test.blocks (pick (1, 3));
+                break;
             case 8:
                 test.editor().octaveTransposeBox->setSelectedItemIndex (pick (0, 4), juce::sendNotificationSync);
                 break;
@@ -299,13 +313,19 @@ struct RandomSession
                 test.editor().toneBox->setSelectedId (tones[pick (0, 3)], juce::sendNotificationSync);
                 break;
             }
-            case 12: test.app.window().menuItemSelected (ZawStandAloneApplication::MainWindow::midiOutItem, 0); break;
-            case 13: changeFilter(); break;
+            case 12:
+                test.app.window().menuItemSelected (ZawStandAloneApplication::MainWindow::midiOutItem, 0);
+                break;
+            case 13:
+                changeFilter();
+                break;
             case 14:
                 test.midiOutChannelBox (pick (0, 1) == 0 ? "Channel Fondline Box" : "Channel No Fondline Box")
                     .setSelectedId (pick (1, 3), juce::sendNotificationSync);
                 break;
-            case 15: restoreState(); break;
+            case 15:
+                restoreState();
+                break;
         }
     }
 
@@ -339,9 +359,15 @@ struct RandomSession
         auto& filter = test.filterWindow();
         switch (pick (0, 3))
         {
-            case 0: filter.channelButton.setToggleState (pick (0, 1) == 1, juce::sendNotificationSync); break;
-            case 1: filter.channelBox.setSelectedId (pick (1, 2), juce::sendNotificationSync); break;
-            case 2: filter.rangeButton.setToggleState (pick (0, 1) == 1, juce::sendNotificationSync); break;
+            case 0:
+                filter.channelButton.setToggleState (pick (0, 1) == 1, juce::sendNotificationSync);
+                break;
+            case 1:
+                filter.channelBox.setSelectedId (pick (1, 2), juce::sendNotificationSync);
+                break;
+            case 2:
+                filter.rangeButton.setToggleState (pick (0, 1) == 1, juce::sendNotificationSync);
+                break;
             default:
             {
                 const int low = pick (0, 70);
@@ -369,7 +395,7 @@ struct RandomSession
 
 TEST_F (NoteEndingTest, RandomPerformancesAndChangesFromEverySourceLeaveEverySinkBalanced)
 {
-    for (unsigned seed = 1; seed <= 6; ++seed)
+    for (unsigned seed = 1; seed <= 30; ++seed)
     {
         SCOPED_TRACE ("seed " + std::to_string (seed));
         RandomSession session (*this, seed);
@@ -378,6 +404,7 @@ TEST_F (NoteEndingTest, RandomPerformancesAndChangesFromEverySourceLeaveEverySin
 
         // Every key and the pedal up, "do not release" off: nothing may sound.
         session.releaseEverything();
+        editor().showEngineState();
         editor().doNotReleaseButton->setToggleState (false, juce::sendNotificationSync);
         blocks (2);
         expectEverySinkSilent ("all keys up");

@@ -56,7 +56,9 @@ struct RouterHarness
     std::atomic<Tone> tone { Tone::midiOutput };
     std::atomic<bool> doNotRelease { false };
     FilteringProcessor filter;
-    FondlineMidiProcessor router { outputs,           bassChannel,
-                                   otherNotesChannel, { octaveTranspose, lowestNote, tone, doNotRelease },
-                                   &filter,           clock };
+    FondlineMidiProcessor router {
+        outputs,           bassChannel,
+        otherNotesChannel, [&] { return BassLineEngine::Settings { octaveTranspose, lowestNote, tone, doNotRelease }; },
+        &filter,           clock
+    };
 };

@@ -69,9 +69,11 @@ struct Selector : ::testing::Test
     std::atomic<Tone> tone { Tone::midiOutput };
     std::atomic<bool> doNotRelease { false };
     StillClock clock;
-    FondlineMidiProcessor router { outputs,           bassChannel,
-                                   otherNotesChannel, { octaveTranspose, lowestNote, tone, doNotRelease },
-                                   nullptr,           clock };
+    FondlineMidiProcessor router {
+        outputs,           bassChannel,
+        otherNotesChannel, [&] { return BassLineEngine::Settings { octaveTranspose, lowestNote, tone, doNotRelease }; },
+        nullptr,           clock
+    };
     std::unique_ptr<FondlineMidiOutSelectorComponent> window;
 
     void TearDown() override
