@@ -43,7 +43,7 @@ TEST (Lv2Tools, Lv2lsListsThePlugin)
     EXPECT_TRUE (juce::StringArray::fromLines (runLv2Tool ("lv2ls", "-n")).contains ("Fondline MIDI FX"));
 }
 
-TEST (Lv2Tools, Lv2infoShowsAMidiPluginWithMidiAndAudioPorts)
+TEST (Lv2Tools, Lv2infoShowsAMidiPluginWithMidiPortsOnly)
 {
     if (! toolsInstalled())
         GTEST_SKIP() << "lv2ls and lv2info are not installed (Debian package lilv-utils)";
@@ -70,9 +70,7 @@ TEST (Lv2Tools, Lv2infoShowsAMidiPluginWithMidiAndAudioPorts)
         return info.upToFirstOccurrenceOf ("Symbol:      " + symbol + "\n", false, false)
             .fromLastOccurrenceOf ("Type:", false, false);
     };
-    for (const auto& [symbol, kind] :
-         { std::pair { "in", "atom#AtomPort" }, std::pair { "out", "atom#AtomPort" },
-           std::pair { "audio_in_1", "lv2core#AudioPort" }, std::pair { "audio_in_2", "lv2core#AudioPort" },
-           std::pair { "audio_out_1", "lv2core#AudioPort" }, std::pair { "audio_out_2", "lv2core#AudioPort" } })
+    for (const auto& [symbol, kind] : { std::pair { "in", "atom#AtomPort" }, std::pair { "out", "atom#AtomPort" } })
         EXPECT_TRUE (portKinds (symbol).contains (kind)) << symbol << ":\n" << portKinds (symbol);
+    EXPECT_FALSE (info.contains ("AudioPort")) << info;
 }

@@ -164,8 +164,10 @@ TEST_P (PluginBundle, DeclaresAMidiEffectWithItsSettings)
     EXPECT_EQ (instance->getName(), "Fondline MIDI FX");
     EXPECT_TRUE (instance->acceptsMidi());
     EXPECT_TRUE (instance->producesMidi());
-    EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
-    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+    // MIDI only: no audio bus, no latency; hosts place it as a MIDI processor.
+    EXPECT_EQ (instance->getBusCount (true), 0);
+    EXPECT_EQ (instance->getBusCount (false), 0);
+    EXPECT_EQ (instance->getLatencySamples(), 0);
 
     const auto description = instance->getPluginDescription();
     if (GetParam() == Format::vst3)

@@ -58,7 +58,7 @@ DISPLAY=:65000 LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2" jalv -n fondline-fx 
 jalv=$!
 exec 3>"$work/commands"
 
-expected=(in out audio_in_1 audio_in_2 audio_out_1 audio_out_2)
+expected=(in out)
 all_ports_seen() {
     local port
     for port in "${expected[@]}"; do
