@@ -70,6 +70,23 @@ Output expectedFromFx (const MidiPerformance& performance, const BassLineOptions
     return output;
 }
 
+/** The value that selects a choice, as a host's generic editor sets it: by
+    its name, or for the toggle "do not release" (which JUCE's LV2 host shows
+    as "On" and "Off") by its state. */
+float valueOf (juce::AudioProcessorParameter& parameter, const juce::String& choice)
+{
+    if (choice == "on" || choice == "off")
+        return choice == "on" ? 1.0f : 0.0f;
+    return parameter.getValueForText (choice);
+}
+
+/** Whether the host shows the choice (a toggle's state in any case). */
+bool shows (juce::AudioProcessor& instance, const char* name, const juce::String& choice)
+{
+    auto* parameter = HostedMidiFx::findParameter (instance, name);
+    return parameter != nullptr && parameter->getCurrentValueAsText().equalsIgnoreCase (choice);
+}
+
 /** Sets the three settings through the hosted parameters, as a host's
     automation or its generic editor does. */
 void setThroughParameters (juce::AudioProcessor& instance, const BassLineOptions& options)
@@ -83,8 +100,8 @@ void setThroughParameters (juce::AudioProcessor& instance, const BassLineOptions
     {
         auto* parameter = HostedMidiFx::findParameter (instance, name);
         ASSERT_NE (parameter, nullptr) << name;
-        parameter->setValue (parameter->getValueForText (choice));
-        ASSERT_EQ (parameter->getCurrentValueAsText(), choice) << name;
+        parameter->setValue (valueOf (*parameter, choice));
+        ASSERT_TRUE (shows (instance, name, choice)) << name << ": " << parameter->getCurrentValueAsText();
     }
 }
 
@@ -210,7 +227,14 @@ TEST_P (PluginBundle, ReturnsTheBassLineTheCommandLineWrites)
     {
         auto instance = load (settings.sampleRate, settings.blockSize);
         ASSERT_NE (instance, nullptr);
-        setThroughParameters (*instance, options);
+        {
+            // JUCE's LV2 host hands a control's value to the plug-in in the
+            // next block, and preparing (as the runner does) starts the
+            // plug-in anew from its state: set them while prepared.
+            Blocks blocks (*instance, settings.sampleRate, settings.blockSize);
+            setThroughParameters (*instance, options);
+            blocks.run();
+        }
 
         const auto expected = expectedFromFx (performance, options, settings);
         ASSERT_GT (expected.size(), 10u);
@@ -227,21 +251,20 @@ TEST_P (PluginBundle, InstancesStartAtTheDefaultsAndStayIndependent)
 
     for (auto* instance : { first.get(), second.get() })
     {
-        EXPECT_EQ (HostedMidiFx::findParameter (*instance, "octave")->getCurrentValueAsText(), "-1");
-        EXPECT_EQ (HostedMidiFx::findParameter (*instance, "lowest note")->getCurrentValueAsText(), "E0");
-        EXPECT_EQ (HostedMidiFx::findParameter (*instance, "do not release")->getCurrentValueAsText(), "off");
+        EXPECT_TRUE (shows (*instance, "octave", "-1"));
+        EXPECT_TRUE (shows (*instance, "lowest note", "E0"));
+        EXPECT_TRUE (shows (*instance, "do not release", "off"));
     }
-
-    auto* octave = HostedMidiFx::findParameter (*first, "octave");
-    octave->setValue (octave->getValueForText ("-3"));
 
     Blocks a (*first, 44100.0, 256);
     Blocks b (*second, 44100.0, 256);
+    auto* octave = HostedMidiFx::findParameter (*first, "octave");
+    octave->setValue (octave->getValueForText ("-3"));
     a.run();
     const std::vector<std::pair<int, juce::MidiMessage>> key { { 10, noteOn (72, 100) } };
     EXPECT_EQ (a.run (key), (Output { { 10, "on 36 100" } }));
     EXPECT_EQ (b.run (key), (Output { { 10, "on 60 100" } }));
-    EXPECT_EQ (HostedMidiFx::findParameter (*second, "octave")->getCurrentValueAsText(), "-1");
+    EXPECT_TRUE (shows (*second, "octave", "-1"));
 }
 
 TEST_P (PluginBundle, StateRoundTripRestoresTheSettings)
@@ -275,9 +298,9 @@ TEST_P (PluginBundle, StateRoundTripRestoresTheSettings)
     Blocks blocks (*restored, 48000.0, 128);
     blocks.run();
     EXPECT_EQ (blocks.run ({ { 5, noteOn (50, 90) } }), (Output { { 5, "on 50 90" } }));
-    EXPECT_EQ (HostedMidiFx::findParameter (*restored, "octave")->getCurrentValueAsText(), "-5");
-    EXPECT_EQ (HostedMidiFx::findParameter (*restored, "lowest note")->getCurrentValueAsText(), "F1");
-    EXPECT_EQ (HostedMidiFx::findParameter (*restored, "do not release")->getCurrentValueAsText(), "on");
+    EXPECT_TRUE (shows (*restored, "octave", "-5"));
+    EXPECT_TRUE (shows (*restored, "lowest note", "F1"));
+    EXPECT_TRUE (shows (*restored, "do not release", "on"));
 
     // A host reloads the plug-in: released and prepared again, the state stays.
     restored->releaseResources();
@@ -303,7 +326,7 @@ TEST_P (PluginBundle, AutomationInAHeldChordLeavesNoHangingNote)
 
         keep (blocks.run ({ { 0, noteOn (48, 100) }, { 10, noteOn (55, 100) }, { 20, noteOn (64, 100) } }));
         auto* parameter = HostedMidiFx::findParameter (*instance, name);
-        parameter->setValue (parameter->getValueForText (choice));
+        parameter->setValue (valueOf (*parameter, choice));
         const auto burst = blocks.run();
         keep (burst);
         EXPECT_EQ (burst, (Output { { 0, "off 36" } }));
