@@ -310,6 +310,67 @@ TEST_P (PluginBundle, StateRoundTripRestoresTheSettings)
     EXPECT_EQ (afterReload, saved);
 }
 
+/** A project saved with the plug-in's first version, as each host format
+    keeps it (octave "-2", lowest note "G0", "do not release" on, in the
+    plug-in's 32-byte state block), reopens with those settings: they play,
+    and the host shows them. Such an LV2 state holds no values for the
+    settings' control ports (that version had none): the host learns the
+    restored settings from the plug-in's editor. */
+TEST_P (PluginBundle, AProjectSavedWithTheFirstVersionReopensWithItsSettings)
+{
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (juce::File (FONDLINE_TEST_DATA_DIR)
+                     .getChildFile (GetParam() == Format::lv2 ? "plugin/first-version.lv2state"
+                                                              : "plugin/first-version.vst3state")
+                     .loadFileAsData (saved));
+    auto instance = load (48000.0, 128);
+    ASSERT_NE (instance, nullptr);
+    instance->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+
+    Blocks blocks (*instance, 48000.0, 128);
+    blocks.run();
+    // Key 72 two octaves down is 48 (above G0); held, its release sends nothing.
+    EXPECT_EQ (blocks.run ({ { 3, noteOn (72, 100) } }), (Output { { 3, "on 48 100" } }));
+    EXPECT_EQ (blocks.run ({ { 3, noteOff (72) } }), Output {});
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    if (GetParam() == Format::lv2)
+    {
+        editor.reset (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+    }
+
+    auto showsTheSettings = [&instance]
+    {
+        return shows (*instance, "octave", "-2") && shows (*instance, "lowest note", "G0")
+               && shows (*instance, "do not release", "on");
+    };
+    for (int round = 0; round < 100 && ! showsTheSettings(); ++round)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        blocks.run();
+    }
+    juce::String texts;
+    for (const char* name : { "octave", "lowest note", "do not release" })
+        texts << name << ": " << HostedMidiFx::findParameter (*instance, name)->getCurrentValueAsText() << "; ";
+    EXPECT_TRUE (showsTheSettings()) << texts;
+
+    // What the host shows is what plays, also once the editor is closed
+    // again: the held bass ends at the next key.
+    editor.reset();
+    blocks.run();
+    EXPECT_EQ (blocks.run ({ { 3, noteOn (74, 100) } }), (Output { { 3, "off 48" }, { 3, "on 50 100" } }));
+
+    juce::MemoryBlock again;
+    instance->getStateInformation (again);
+    auto reopened = load (48000.0, 128);
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (again.getData(), static_cast<int> (again.getSize()));
+    for (const auto& [name, choice] :
+         { std::pair { "octave", "-2" }, std::pair { "lowest note", "G0" }, std::pair { "do not release", "on" } })
+        EXPECT_TRUE (shows (*reopened, name, choice)) << name;
+}
+
 /** A host moves each parameter while a chord is held: the old bass ends, and
     once the keys are up nothing is left sounding. */
 TEST_P (PluginBundle, AutomationInAHeldChordLeavesNoHangingNote)
