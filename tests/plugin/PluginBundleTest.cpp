@@ -4,6 +4,7 @@
 // rates, and random parameter values.
 
 #include "engine/BassPitch.h"
+#include "midifx/FondlineAudioProcessor.h"
 #include "tests/support/HostedMidiFx.h"
 #include "tests/support/MidiEvents.h"
 #include "tools/FxCommand.h"
@@ -532,4 +533,44 @@ TEST_P (PluginBundle, TheEditorOpensInAHostWindowAndClosesWhileAudioRuns)
         editor.reset();
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
     }
+}
+
+/** With the LV2 editor open, a setting changed inside the plug-in (here a
+    state restored without port values, as a choice in the editor would) is
+    written to the host's control at once, and then plays. */
+TEST (Lv2Editor, TellsTheHostOfASettingChangedInside)
+{
+    HostedMidiFx host { juce::File (FONDLINE_MIDI_FX_LV2), juce::File (FONDLINE_MIDI_FX_VST3) };
+    juce::String error;
+    auto instance = host.load (Format::lv2, 48000.0, 128, error);
+    ASSERT_NE (instance, nullptr) << error;
+    Blocks blocks (*instance, 48000.0, 128);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    blocks.run();
+
+    // The plug-in's state block for octave "-4", lowest note "C1", as an LV2
+    // host keeps it.
+    MidiFx::FondlineAudioProcessor settings;
+    settings.changeOctaveTranspose (3);
+    settings.changeLowestNote (13);
+    juce::MemoryBlock block;
+    settings.getStateInformation (block);
+    const auto state = "<" + juce::String (HostedMidiFx::uri) + "/savedState>\n\ta pset:Preset ;\n\tlv2:appliesTo <"
+                       + HostedMidiFx::uri + "> ;\n\tstate:state [\n\t\t<" + HostedMidiFx::uri + ":StateString> \""
+                       + block.toBase64Encoding() + "\"\n\t] .\n";
+    instance->setStateInformation (state.toRawUTF8(), static_cast<int> (state.getNumBytesAsUTF8()));
+
+    for (int round = 0; round < 100 && ! (shows (*instance, "octave", "-4") && shows (*instance, "lowest note", "C1"));
+         ++round)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        blocks.run();
+    }
+    EXPECT_TRUE (shows (*instance, "octave", "-4"));
+    EXPECT_TRUE (shows (*instance, "lowest note", "C1"));
+
+    // Key 96 four octaves down is 48 (above C1).
+    EXPECT_EQ (blocks.run ({ { 3, noteOn (96, 100) } }), (Output { { 3, "on 48 100" } }));
+    editor.reset();
 }
