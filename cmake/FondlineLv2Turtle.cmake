@@ -1,10 +1,11 @@
-# Writes an LV2 bundle's Turtle files after the build, in place of those
-# JUCE's helper writes:
+# Writes an LV2 bundle's Turtle files after the build (the plug-in's binary
+# tells JUCE's helper to write none):
 #   cmake -DBUNDLE=folder -DTEMPLATES=folder -DURI=... -DBINARY=file.so
 #         -DVERSION=x.y.z -DLV2_MINOR_VERSION=n -DLV2_MICRO_VERSION=n
 #         -DDESCRIPTION=text -DMAINTAINER=name -P FondlineLv2Turtle.cmake
 # Every TEMPLATES/NAME.ttl.in becomes BUNDLE/NAME.ttl with @VARIABLE@s
-# replaced; any other Turtle file in the bundle is removed.
+# replaced; any other Turtle file in the bundle (one an earlier build wrote)
+# is removed.
 foreach(variable BUNDLE TEMPLATES URI BINARY VERSION LV2_MINOR_VERSION LV2_MICRO_VERSION DESCRIPTION MAINTAINER)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "FondlineLv2Turtle.cmake needs -D${variable}=...")

@@ -44,10 +44,21 @@ const void* pluginExtensionData (const char* uri)
         { return pluginOf (handle).restore (retrieve, stateHandle, flags, features); }
     };
 
+    // JUCE's build step asks the binary to write the bundle's Turtle; this
+    // bundle's is written from plugin/lv2 instead, so the binary writes
+    // nothing (JUCE's writer would also build an editor, which needs an X
+    // display during the build).
+    struct TurtleWriter
+    {
+        int (*write) (const char* binaryPath);
+    };
+    static const TurtleWriter noTurtle { [] (const char*) { return 0; } };
+
     if (std::strcmp (uri, LV2_STATE__interface) == 0)
         return &state;
-    // Anything else JUCE's wrapper offers holds no instance (its Turtle writer).
-    return juceDescriptor().extension_data (uri);
+    if (std::strcmp (uri, "https://lv2-extensions.juce.com/turtle_recall") == 0)
+        return &noTurtle;
+    return nullptr;
 }
 
 const void* editorExtensionData (const char* uri)
