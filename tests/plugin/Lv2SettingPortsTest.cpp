@@ -93,14 +93,14 @@ TEST (Lv2SettingPorts, TheProcessorFollowsAPortOnlyWhenTheHostMovesIt)
     ports[Setting::doNotRelease] = 1.0f;
     ports.ports.followTheHost();
     fx.block();
-    EXPECT_EQ (fx.processor.requestedLowestNote(), 43);
-    EXPECT_TRUE (fx.processor.requestedDoNotRelease());
+    EXPECT_EQ (fx.processor.getLowestNoteParameter().getIndex(), 8);
+    EXPECT_EQ (fx.processor.getDoNotReleaseParameter().getIndex(), 1);
     EXPECT_EQ (ports.ports.hostChoice (Setting::lowestNote), 8);
 
     // An unconnected port is left alone.
     Lv2SettingPorts unconnected (fx.processor);
     unconnected.followTheHost();
-    EXPECT_EQ (fx.processor.requestedLowestNote(), 43);
+    EXPECT_EQ (fx.processor.getLowestNoteParameter().getIndex(), 8);
     EXPECT_FALSE (Lv2SettingPorts::isSettingPort (1));
     EXPECT_FALSE (Lv2SettingPorts::isSettingPort (5));
 }
