@@ -24,9 +24,7 @@ SettingParameter* addSetting (juce::AudioProcessor& processor, std::unique_ptr<S
 } // namespace
 
 FondlineAudioProcessor::FondlineAudioProcessor()
-    : AudioProcessorWITHOUTMidiInFilter (BusesProperties()
-                                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : AudioProcessorWITHOUTMidiInFilter (BusesProperties()) // MIDI only: hosts place it as a MIDI processor
 {
     octaveParameter = addSetting (*this, std::make_unique<SettingParameter> (
                                              "octave", "octave", juce::StringArray { "-1", "-2", "-3", "-4", "-5" },

@@ -12,8 +12,8 @@
     Each block it takes the host's MIDI, follows the played keys with the
     bass-line rule and hands back the bass line (note-ons and note-offs on
     channel 1) together with every other message unchanged; the played notes
-    themselves do not come out. Audio passes through untouched. Its event
-    clock is the host's sample clock.
+    themselves do not come out. It has no audio buses (a buffer a host hands
+    it anyway passes untouched). Its event clock is the host's sample clock.
 
     Its three settings are host parameters ("octave", "lowest note", "do not
     release"). A change from the host, the editor or a restored state goes

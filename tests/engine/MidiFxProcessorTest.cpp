@@ -87,10 +87,8 @@ TEST (MidiFxProcessor, PluginProperties)
     EXPECT_TRUE (processor.producesMidi());
     EXPECT_FALSE (processor.hasEditor());
     EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
-    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
-    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
-    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBusCount (true), 0);
+    EXPECT_EQ (processor.getBusCount (false), 0);
     EXPECT_EQ (processor.octaveTranspose, 0);
     EXPECT_EQ (processor.lowestNote, 40);
     EXPECT_EQ (processor.tone, Tone::midiOutput);

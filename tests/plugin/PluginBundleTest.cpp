@@ -4,6 +4,7 @@
 // rates, and random parameter values.
 
 #include "engine/BassPitch.h"
+#include "midifx/FondlineAudioProcessor.h"
 #include "tests/support/HostedMidiFx.h"
 #include "tests/support/MidiEvents.h"
 #include "tools/FxCommand.h"
@@ -70,6 +71,23 @@ Output expectedFromFx (const MidiPerformance& performance, const BassLineOptions
     return output;
 }
 
+/** The value that selects a choice, as a host's generic editor sets it: by
+    its name, or for the toggle "do not release" (which JUCE's LV2 host shows
+    as "On" and "Off") by its state. */
+float valueOf (juce::AudioProcessorParameter& parameter, const juce::String& choice)
+{
+    if (choice == "on" || choice == "off")
+        return choice == "on" ? 1.0f : 0.0f;
+    return parameter.getValueForText (choice);
+}
+
+/** Whether the host shows the choice (a toggle's state in any case). */
+bool shows (juce::AudioProcessor& instance, const char* name, const juce::String& choice)
+{
+    auto* parameter = HostedMidiFx::findParameter (instance, name);
+    return parameter != nullptr && parameter->getCurrentValueAsText().equalsIgnoreCase (choice);
+}
+
 /** Sets the three settings through the hosted parameters, as a host's
     automation or its generic editor does. */
 void setThroughParameters (juce::AudioProcessor& instance, const BassLineOptions& options)
@@ -83,8 +101,8 @@ void setThroughParameters (juce::AudioProcessor& instance, const BassLineOptions
     {
         auto* parameter = HostedMidiFx::findParameter (instance, name);
         ASSERT_NE (parameter, nullptr) << name;
-        parameter->setValue (parameter->getValueForText (choice));
-        ASSERT_EQ (parameter->getCurrentValueAsText(), choice) << name;
+        parameter->setValue (valueOf (*parameter, choice));
+        ASSERT_TRUE (shows (instance, name, choice)) << name << ": " << parameter->getCurrentValueAsText();
     }
 }
 
@@ -164,8 +182,10 @@ TEST_P (PluginBundle, DeclaresAMidiEffectWithItsSettings)
     EXPECT_EQ (instance->getName(), "Fondline MIDI FX");
     EXPECT_TRUE (instance->acceptsMidi());
     EXPECT_TRUE (instance->producesMidi());
-    EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
-    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+    // MIDI only: no audio bus, no latency; hosts place it as a MIDI processor.
+    EXPECT_EQ (instance->getBusCount (true), 0);
+    EXPECT_EQ (instance->getBusCount (false), 0);
+    EXPECT_EQ (instance->getLatencySamples(), 0);
 
     const auto description = instance->getPluginDescription();
     if (GetParam() == Format::vst3)
@@ -208,7 +228,14 @@ TEST_P (PluginBundle, ReturnsTheBassLineTheCommandLineWrites)
     {
         auto instance = load (settings.sampleRate, settings.blockSize);
         ASSERT_NE (instance, nullptr);
-        setThroughParameters (*instance, options);
+        {
+            // JUCE's LV2 host hands a control's value to the plug-in in the
+            // next block, and preparing (as the runner does) starts the
+            // plug-in anew from its state: set them while prepared.
+            Blocks blocks (*instance, settings.sampleRate, settings.blockSize);
+            setThroughParameters (*instance, options);
+            blocks.run();
+        }
 
         const auto expected = expectedFromFx (performance, options, settings);
         ASSERT_GT (expected.size(), 10u);
@@ -225,21 +252,20 @@ TEST_P (PluginBundle, InstancesStartAtTheDefaultsAndStayIndependent)
 
     for (auto* instance : { first.get(), second.get() })
     {
-        EXPECT_EQ (HostedMidiFx::findParameter (*instance, "octave")->getCurrentValueAsText(), "-1");
-        EXPECT_EQ (HostedMidiFx::findParameter (*instance, "lowest note")->getCurrentValueAsText(), "E0");
-        EXPECT_EQ (HostedMidiFx::findParameter (*instance, "do not release")->getCurrentValueAsText(), "off");
+        EXPECT_TRUE (shows (*instance, "octave", "-1"));
+        EXPECT_TRUE (shows (*instance, "lowest note", "E0"));
+        EXPECT_TRUE (shows (*instance, "do not release", "off"));
     }
-
-    auto* octave = HostedMidiFx::findParameter (*first, "octave");
-    octave->setValue (octave->getValueForText ("-3"));
 
     Blocks a (*first, 44100.0, 256);
     Blocks b (*second, 44100.0, 256);
+    auto* octave = HostedMidiFx::findParameter (*first, "octave");
+    octave->setValue (octave->getValueForText ("-3"));
     a.run();
     const std::vector<std::pair<int, juce::MidiMessage>> key { { 10, noteOn (72, 100) } };
     EXPECT_EQ (a.run (key), (Output { { 10, "on 36 100" } }));
     EXPECT_EQ (b.run (key), (Output { { 10, "on 60 100" } }));
-    EXPECT_EQ (HostedMidiFx::findParameter (*second, "octave")->getCurrentValueAsText(), "-1");
+    EXPECT_TRUE (shows (*second, "octave", "-1"));
 }
 
 TEST_P (PluginBundle, StateRoundTripRestoresTheSettings)
@@ -273,9 +299,9 @@ TEST_P (PluginBundle, StateRoundTripRestoresTheSettings)
     Blocks blocks (*restored, 48000.0, 128);
     blocks.run();
     EXPECT_EQ (blocks.run ({ { 5, noteOn (50, 90) } }), (Output { { 5, "on 50 90" } }));
-    EXPECT_EQ (HostedMidiFx::findParameter (*restored, "octave")->getCurrentValueAsText(), "-5");
-    EXPECT_EQ (HostedMidiFx::findParameter (*restored, "lowest note")->getCurrentValueAsText(), "F1");
-    EXPECT_EQ (HostedMidiFx::findParameter (*restored, "do not release")->getCurrentValueAsText(), "on");
+    EXPECT_TRUE (shows (*restored, "octave", "-5"));
+    EXPECT_TRUE (shows (*restored, "lowest note", "F1"));
+    EXPECT_TRUE (shows (*restored, "do not release", "on"));
 
     // A host reloads the plug-in: released and prepared again, the state stays.
     restored->releaseResources();
@@ -283,6 +309,67 @@ TEST_P (PluginBundle, StateRoundTripRestoresTheSettings)
     juce::MemoryBlock afterReload;
     restored->getStateInformation (afterReload);
     EXPECT_EQ (afterReload, saved);
+}
+
+/** A project saved with the plug-in's first version, as each host format
+    keeps it (octave "-2", lowest note "G0", "do not release" on, in the
+    plug-in's 32-byte state block), reopens with those settings: they play,
+    and the host shows them. Such an LV2 state holds no values for the
+    settings' control ports (that version had none): the host learns the
+    restored settings from the plug-in's editor. */
+TEST_P (PluginBundle, AProjectSavedWithTheFirstVersionReopensWithItsSettings)
+{
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (juce::File (FONDLINE_TEST_DATA_DIR)
+                     .getChildFile (GetParam() == Format::lv2 ? "plugin/first-version.lv2state"
+                                                              : "plugin/first-version.vst3state")
+                     .loadFileAsData (saved));
+    auto instance = load (48000.0, 128);
+    ASSERT_NE (instance, nullptr);
+    instance->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+
+    Blocks blocks (*instance, 48000.0, 128);
+    blocks.run();
+    // Key 72 two octaves down is 48 (above G0); held, its release sends nothing.
+    EXPECT_EQ (blocks.run ({ { 3, noteOn (72, 100) } }), (Output { { 3, "on 48 100" } }));
+    EXPECT_EQ (blocks.run ({ { 3, noteOff (72) } }), Output {});
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    if (GetParam() == Format::lv2)
+    {
+        editor.reset (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+    }
+
+    auto showsTheSettings = [&instance]
+    {
+        return shows (*instance, "octave", "-2") && shows (*instance, "lowest note", "G0")
+               && shows (*instance, "do not release", "on");
+    };
+    for (int round = 0; round < 100 && ! showsTheSettings(); ++round)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        blocks.run();
+    }
+    juce::String texts;
+    for (const char* name : { "octave", "lowest note", "do not release" })
+        texts << name << ": " << HostedMidiFx::findParameter (*instance, name)->getCurrentValueAsText() << "; ";
+    EXPECT_TRUE (showsTheSettings()) << texts;
+
+    // What the host shows is what plays, also once the editor is closed
+    // again: the held bass ends at the next key.
+    editor.reset();
+    blocks.run();
+    EXPECT_EQ (blocks.run ({ { 3, noteOn (74, 100) } }), (Output { { 3, "off 48" }, { 3, "on 50 100" } }));
+
+    juce::MemoryBlock again;
+    instance->getStateInformation (again);
+    auto reopened = load (48000.0, 128);
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (again.getData(), static_cast<int> (again.getSize()));
+    for (const auto& [name, choice] :
+         { std::pair { "octave", "-2" }, std::pair { "lowest note", "G0" }, std::pair { "do not release", "on" } })
+        EXPECT_TRUE (shows (*reopened, name, choice)) << name;
 }
 
 /** A host moves each parameter while a chord is held: the old bass ends, and
@@ -301,7 +388,7 @@ TEST_P (PluginBundle, AutomationInAHeldChordLeavesNoHangingNote)
 
         keep (blocks.run ({ { 0, noteOn (48, 100) }, { 10, noteOn (55, 100) }, { 20, noteOn (64, 100) } }));
         auto* parameter = HostedMidiFx::findParameter (*instance, name);
-        parameter->setValue (parameter->getValueForText (choice));
+        parameter->setValue (valueOf (*parameter, choice));
         const auto burst = blocks.run();
         keep (burst);
         EXPECT_EQ (burst, (Output { { 0, "off 36" } }));
@@ -446,4 +533,44 @@ TEST_P (PluginBundle, TheEditorOpensInAHostWindowAndClosesWhileAudioRuns)
         editor.reset();
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
     }
+}
+
+/** With the LV2 editor open, a setting changed inside the plug-in (here a
+    state restored without port values, as a choice in the editor would) is
+    written to the host's control at once, and then plays. */
+TEST (Lv2Editor, TellsTheHostOfASettingChangedInside)
+{
+    HostedMidiFx host { juce::File (FONDLINE_MIDI_FX_LV2), juce::File (FONDLINE_MIDI_FX_VST3) };
+    juce::String error;
+    auto instance = host.load (Format::lv2, 48000.0, 128, error);
+    ASSERT_NE (instance, nullptr) << error;
+    Blocks blocks (*instance, 48000.0, 128);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    blocks.run();
+
+    // The plug-in's state block for octave "-4", lowest note "C1", as an LV2
+    // host keeps it.
+    MidiFx::FondlineAudioProcessor settings;
+    settings.changeOctaveTranspose (3);
+    settings.changeLowestNote (13);
+    juce::MemoryBlock block;
+    settings.getStateInformation (block);
+    const auto state = "<" + juce::String (HostedMidiFx::uri) + "/savedState>\n\ta pset:Preset ;\n\tlv2:appliesTo <"
+                       + HostedMidiFx::uri + "> ;\n\tstate:state [\n\t\t<" + HostedMidiFx::uri + ":StateString> \""
+                       + block.toBase64Encoding() + "\"\n\t] .\n";
+    instance->setStateInformation (state.toRawUTF8(), static_cast<int> (state.getNumBytesAsUTF8()));
+
+    for (int round = 0; round < 100 && ! (shows (*instance, "octave", "-4") && shows (*instance, "lowest note", "C1"));
+         ++round)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        blocks.run();
+    }
+    EXPECT_TRUE (shows (*instance, "octave", "-4"));
+    EXPECT_TRUE (shows (*instance, "lowest note", "C1"));
+
+    // Key 96 four octaves down is 48 (above C1).
+    EXPECT_EQ (blocks.run ({ { 3, noteOn (96, 100) } }), (Output { { 3, "on 48 100" } }));
+    editor.reset();
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A real LV2 host runs the plug-in: jalv, headless, against a JACK server on
 # the dummy backend (no sound card needed). Passes when jalv loads the bundle,
-# the plug-in's ports appear on the server while it runs, and jalv exits
-# cleanly. Usage: run-in-jalv.sh LV2_BUNDLE_DIR
+# the plug-in's MIDI ports (and no audio port) appear on the server while it
+# runs, jalv shows the settings' controls at their defaults and lists the
+# presets by name, a preset sets the controls, and jalv exits cleanly.
+# Usage: run-in-jalv.sh LV2_BUNDLE_DIR
 set -euo pipefail
 
 bundle="$1"
@@ -51,14 +53,14 @@ if ! $ready; then
 fi
 
 # jalv reads commands from its input and exits when the input ends: keep it
-# open while the ports are listed.
+# open while the ports are listed and the commands below are given.
 mkfifo "$work/commands"
 # Headless: the plug-in finds no X display (JUCE would otherwise try :0).
-DISPLAY=:65000 LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2" jalv -n fondline-fx "$uri" <"$work/commands" >"$work/jalv.out" 2>"$work/jalv.err" &
+DISPLAY=:65000 LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2" stdbuf -oL jalv -n fondline-fx "$uri" <"$work/commands" >"$work/jalv.out" 2>"$work/jalv.err" &
 jalv=$!
 exec 3>"$work/commands"
 
-expected=(in out audio_in_1 audio_in_2 audio_out_1 audio_out_2)
+expected=(in out)
 all_ports_seen() {
     local port
     for port in "${expected[@]}"; do
@@ -74,6 +76,29 @@ for _ in $(seq 300); do
     all_ports_seen && break
     kill -0 "$jalv" 2>/dev/null || break
     sleep 0.1
+done
+
+# jalv's console: "controls" prints each control as "symbol = value" (the
+# first after the prompt "> ").
+controls_show() {
+    local wanted="$1"
+    for _ in $(seq 100); do
+        echo controls >&3
+        sleep 0.1
+        grep -qxE "(> )?$wanted" "$work/jalv.out" && return 0
+        kill -0 "$jalv" 2>/dev/null || return 1
+    done
+    return 1
+}
+problems=()
+for control in "octave = -1.000000" "lowest_note = 40.000000" "do_not_release = 0.000000"; do
+    controls_show "$control" || problems+=("jalv never showed \"$control\"")
+done
+echo presets >&3
+echo "preset $uri:preset-two-octaves-down" >&3
+controls_show "octave = -2.000000" || problems+=("the preset \"Two octaves down\" did not set the octave")
+for label in "Two octaves down" "Five-string bass (down to B-1)" "Held bass (do not release)"; do
+    grep -qF "$label" "$work/jalv.out" || problems+=("jalv does not list the preset \"$label\"")
 done
 
 exec 3>&-
@@ -93,4 +118,14 @@ for port in "${expected[@]}"; do
         exit 1
     fi
 done
+if [ "$(wc -l <<<"$ports")" -ne "${#expected[@]}" ]; then
+    echo "ports other than ${expected[*]}:"
+    echo "$ports"
+    exit 1
+fi
+if [ "${#problems[@]}" -ne 0 ]; then
+    printf '%s\n' "${problems[@]}"
+    cat "$work/jalv.out"
+    exit 1
+fi
 echo "jalv ran $uri: $(echo $ports)"
