@@ -10,8 +10,8 @@ void removeStaleTemporaryFilesOf (const juce::File& target, bool hidden)
     const auto extension = target.getFileExtension();
     const auto oldest = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1);
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, prefix + "*" + extension,
-                                                            juce::File::findFiles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, prefix + "*" + extension, juce::File::findFiles))
     {
         const auto& file = entry.getFile();
         const auto number = file.getFileNameWithoutExtension().fromFirstOccurrenceOf (prefix, false, false);

@@ -34,20 +34,29 @@ struct HostSession
         {
             case 0:
             case 1:
-            case 2: playBlock(); break;
+            case 2:
+                playBlock();
+                break;
             case 3:
             {
                 auto* parameter = processor.getParameters()[pick (0, 2)];
                 parameter->setValue (static_cast<float> (pick (0, 20)) / 20.0f);
                 break;
             }
-            case 4: editor->octaveTransposeBox->setSelectedItemIndex (pick (0, 4), juce::sendNotificationSync); break;
-            case 5: editor->lowestNoteBox->setSelectedItemIndex (pick (0, 18), juce::sendNotificationSync); break;
-            case 6: editor->doNotReleaseButton->setToggleState (pick (0, 1) == 1, juce::sendNotificationSync); break;
+            case 4:
+                editor->octaveTransposeBox->setSelectedItemIndex (pick (0, 4), juce::sendNotificationSync);
+                break;
+            case 5:
+                editor->lowestNoteBox->setSelectedItemIndex (pick (0, 18), juce::sendNotificationSync);
+                break;
+            case 6:
+                editor->doNotReleaseButton->setToggleState (pick (0, 1) == 1, juce::sendNotificationSync);
+                break;
             case 7:
             {
                 juce::MemoryBlock state;
-                BassLineEngine::writeSettings (state, { pick (0, 4), pick (35, 53), Tone::midiOutput, pick (0, 1) == 1 });
+                BassLineEngine::writeSettings (state,
+                                               { pick (0, 4), pick (35, 53), Tone::midiOutput, pick (0, 1) == 1 });
                 processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
                 break;
             }
@@ -58,12 +67,16 @@ struct HostSession
                 ledger.take (midi);
                 break;
             }
-            case 9: processor.reset(); break;
+            case 9:
+                processor.reset();
+                break;
             case 10:
                 processor.releaseResources();
                 processor.prepareToPlay (44100.0, ProcessorHarness<Processor>::blockSize);
                 break;
-            default: expectEditorShowsTheHostsSettings(); break;
+            default:
+                expectEditorShowsTheHostsSettings();
+                break;
         }
     }
 
@@ -125,9 +138,8 @@ struct HostSession
 
     std::mt19937 random;
     ProcessorHarness<Processor> fx { 44100.0 };
-    std::unique_ptr<MidiFx::FondlineEditor> editor {
-        dynamic_cast<MidiFx::FondlineEditor*> (fx.processor.createEditor())
-    };
+    std::unique_ptr<MidiFx::FondlineEditor> editor { dynamic_cast<MidiFx::FondlineEditor*> (
+        fx.processor.createEditor()) };
     NoteLedger ledger;
     std::set<int> held;
 };
