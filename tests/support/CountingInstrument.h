@@ -20,6 +20,7 @@ public:
     }
     using juce::AudioPluginInstance::processBlock;
 
+    const juce::String getName() const override { return "counting instrument"; }
     void prepareToPlay (double, int) override {}
     bool acceptsMidi() const override { return true; }
     void fillInPluginDescription (juce::PluginDescription& description) const override
