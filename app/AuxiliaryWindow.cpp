@@ -1,11 +1,19 @@
 #include "AuxiliaryWindow.h"
 
-AuxiliaryWindow::AuxiliaryWindow (juce::Colour background, bool closesOnEscape)
-    : juce::DocumentWindow ({}, background, maximiseButton | closeButton, false), escapeCloses (closesOnEscape)
+#include "ui/WindowPlacement.h"
+
+AuxiliaryWindow::AuxiliaryWindow (const juce::String& title, juce::Colour background, const juce::Component& main)
+    : juce::DocumentWindow (title, background, maximiseButton | closeButton, false), besideWindow (main)
 {
+    setLookAndFeel (&look.getObject());
     setUsingNativeTitleBar (true);
     centreWithSize (getWidth(), getHeight());
     addToDesktop();
+}
+
+AuxiliaryWindow::~AuxiliaryWindow()
+{
+    setLookAndFeel (nullptr);
 }
 
 void AuxiliaryWindow::closeButtonPressed()
@@ -18,7 +26,7 @@ bool AuxiliaryWindow::keyPressed (const juce::KeyPress& key)
     const auto modifiers = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
                            | juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier;
 
-    if (escapeCloses && key.getKeyCode() == juce::KeyPress::escapeKey && ! key.getModifiers().testFlags (modifiers))
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! key.getModifiers().testFlags (modifiers))
     {
         closeButtonPressed();
         return true;
@@ -29,6 +37,8 @@ bool AuxiliaryWindow::keyPressed (const juce::KeyPress& key)
 
 void AuxiliaryWindow::showAndBringToFront()
 {
+    if (! isVisible())
+        placeBeside (*this, besideWindow);
     setVisible (true);
     toFront (true);
 }

@@ -26,7 +26,7 @@ int inRangeOr (int value, int minimum, int maximum, int fallback)
 using FondlineMainWindow = FondlineStandAloneApplication::FondlineMainWindow;
 
 FondlineMainWindow::FondlineMainWindow (const juce::String& title, FondlineStandAloneApplication* app)
-    : MainWindowWithExternalPlugin (title, app), processor (app->processor.get())
+    : MainWindowWithExternalPlugin (title, app), midiOutSelectorWindow (*this), processor (app->processor.get())
 {
 }
 

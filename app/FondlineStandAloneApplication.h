@@ -21,7 +21,10 @@ public:
     public:
         struct FondlineMidiOutSelector : AuxiliaryWindow
         {
-            FondlineMidiOutSelector() : AuxiliaryWindow (juce::Colour (0xFFA0A0FF), false) {}
+            explicit FondlineMidiOutSelector (const juce::Component& mainWindow)
+                : AuxiliaryWindow (juce::translate ("MIDI Out"), juce::Colour (0xFFA0A0FF), mainWindow)
+            {
+            }
         };
 
         FondlineMainWindow (const juce::String& title, FondlineStandAloneApplication* app);

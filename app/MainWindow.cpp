@@ -1,19 +1,27 @@
 #include "MainWindow.h"
 
+#include "ApplicationIcon.h"
 #include "MainComponent.h"
 #include "MidiInFilterComponent.h"
 
 ZawStandAloneApplication::MainWindow::MainWindow (const juce::String& title, ZawStandAloneApplication* app)
-    : juce::DocumentWindow (title, juce::Colours::lightgrey, allButtons, true), application (app)
+    : juce::DocumentWindow (title, juce::Colours::lightgrey, allButtons, true), audioSettingsWindow (*this),
+      midiInFilterWindow (*this), application (app)
 {
+    // The menu bar and its menu in the editor's colours.
+    setLookAndFeel (&look.getObject());
+    setBackgroundColour (juce::Colour (WindowLookAndFeel::windowColour));
     addKeyListener (application->getKeyMappings());
     setUsingNativeTitleBar (true);
+    if (auto* peer = getPeer())
+        peer->setIcon (applicationIcon (64));
 }
 
 ZawStandAloneApplication::MainWindow::~MainWindow()
 {
     setMenuBar (nullptr);
     removeKeyListener (application->getKeyMappings());
+    setLookAndFeel (nullptr);
 }
 
 void ZawStandAloneApplication::MainWindow::showContent (std::unique_ptr<MainComponent> content)

@@ -3,6 +3,8 @@
 #include "AuxiliaryWindow.h"
 #include "ZawStandAloneApplication.h"
 
+#include "ui/WindowLookAndFeel.h"
+
 /** The application's one main window: it shows the processor's editor, carries
     the menu bar with the one menu "Menu", owns the windows the menu opens
     (audio and MIDI settings, MIDI-in filter) and is the target of the two
@@ -25,12 +27,18 @@ public:
 
     struct AudioDeviceSelectorComponentWindow : AuxiliaryWindow
     {
-        AudioDeviceSelectorComponentWindow() : AuxiliaryWindow (juce::Colour (0xFFA0A0FF), true) {}
+        explicit AudioDeviceSelectorComponentWindow (const juce::Component& mainWindow)
+            : AuxiliaryWindow (juce::translate ("Audio & MIDI Settings"), juce::Colour (0xFFA0A0FF), mainWindow)
+        {
+        }
     };
 
     struct MidiInFilterDocumentWindow : AuxiliaryWindow
     {
-        MidiInFilterDocumentWindow() : AuxiliaryWindow (juce::Colours::white, true) {}
+        explicit MidiInFilterDocumentWindow (const juce::Component& mainWindow)
+            : AuxiliaryWindow (juce::translate ("Midi In Filter"), juce::Colours::white, mainWindow)
+        {
+        }
     };
 
     /** Titled with the application's name; builds the two auxiliary windows,
@@ -65,6 +73,10 @@ public:
     void getCommandInfo (juce::CommandID command, juce::ApplicationCommandInfo& info) override;
     bool perform (const InvocationInfo& info) override;
 
+private:
+    juce::SharedResourcePointer<WindowLookAndFeel> look;
+
+public:
     AudioDeviceSelectorComponentWindow audioSettingsWindow;
     MidiInFilterDocumentWindow midiInFilterWindow;
 

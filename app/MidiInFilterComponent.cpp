@@ -76,7 +76,9 @@ MidiInFilterComponent::~MidiInFilterComponent() = default;
 
 void MidiInFilterComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xFF323E44));
+    // The window's colour in the application's look, under which the black
+    // captions read.
+    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 void MidiInFilterComponent::buttonClicked (juce::Button* button)

@@ -33,10 +33,23 @@ ExternalPluginOwner::installExternalInstrument (std::unique_ptr<juce::AudioPlugi
 }
 
 //==============================================================================
+namespace
+{
+juce::String instrumentWindowTitle (const ExternalPluginWindowOwner* owner)
+{
+    const juce::String title = "Plugin Editor";
+    if (owner == nullptr || owner->pluginOwner == nullptr || owner->pluginOwner->externalInstance == nullptr)
+        return title;
+    return title + ": " + owner->pluginOwner->externalInstance->getName();
+}
+} // namespace
+
 ExternalPluginWindowOwner::ExternalPluginWindow::ExternalPluginWindow (ExternalPluginWindowOwner* windowOwner)
-    : juce::DocumentWindow ("Plugin Editor", juce::Colour (0xFFFFFFFFu), juce::DocumentWindow::closeButton, true),
+    : juce::DocumentWindow (instrumentWindowTitle (windowOwner), juce::Colour (0xFFFFFFFFu),
+                            juce::DocumentWindow::closeButton, true),
       owner (windowOwner)
 {
+    setUsingNativeTitleBar (true);
 }
 
 void ExternalPluginWindowOwner::ExternalPluginWindow::closeButtonPressed()

@@ -52,9 +52,10 @@ private:
 class ExternalPluginWindowOwner
 {
 public:
-    /** The window titled "Plugin Editor": white, close button only, JUCE's
-        own title bar. Escape without modifiers closes it like its close
-        button, which switches the owner's editor button off. */
+    /** The window titled "Plugin Editor: " and the instrument's name: white,
+        close button only, native title bar. Escape without modifiers closes
+        it like its close button, which switches the owner's editor button
+        off. */
     class ExternalPluginWindow : public juce::DocumentWindow
     {
     public:

@@ -171,8 +171,8 @@ Anal::Anal (const char* text, EquasynAudioProcessor* processor) : owner (process
         append (std::move (smoothing));
     }
 
+    nodes = std::make_unique<dataAnal[]> (parsed.size());
     nodeCount = static_cast<int> (parsed.size());
-    nodes = std::make_unique<dataAnal[]> (static_cast<size_t> (nodeCount));
     for (int i = 0; i < nodeCount; ++i)
     {
         nodes[i] = std::move (*parsed[static_cast<size_t> (i)]);

@@ -1,8 +1,11 @@
 #include "FxCommand.h"
 
+#include "PianoRoll.h"
+
 #include "midifx/FondlineAudioProcessor.h"
 
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -18,6 +21,8 @@ const char* const usage = "usage: fondline-cli fx IN.mid OUT.mid [options]\n"
                           "  --do-not-release  keep the last bass note sounding until the next one (default off)\n"
                           "  --rate HZ         sample rate of the run, 8000..768000 (default 44100)\n"
                           "  --block N         block length in samples, 1..65536 (default 512)\n"
+                          "  --picture OUT.png also draw the played keys with the bass line under them,\n"
+                          "                    as a piano roll (default none)\n"
                           "  --help            show this text\n";
 
 } // namespace
@@ -29,7 +34,8 @@ int runFxCommand (const juce::StringArray& args)
                               { "--lowest", true },
                               { "--do-not-release", false },
                               { "--rate", true },
-                              { "--block", true } });
+                              { "--block", true },
+                              { "--picture", true } });
 
     if (line.has ("--help"))
     {
@@ -51,7 +57,10 @@ int runFxCommand (const juce::StringArray& args)
 
     const auto input = FileArgument::of (line.positionals()[0]);
     const auto target = FileArgument::of (line.positionals()[1]);
-    if (const int status = checkOutputFiles (errors, { input }, { target }); status != 0)
+    std::vector<FileArgument> targets { target };
+    if (line.has ("--picture"))
+        targets.push_back (FileArgument::of (line.value ("--picture")));
+    if (const int status = checkOutputFiles (errors, { input }, targets); status != 0)
         return status;
 
     juce::String error;
@@ -65,8 +74,21 @@ int runFxCommand (const juce::StringArray& args)
     const auto bassLine = runMidiEffect (*performance, options, run);
 
     OutputFile output (target.file);
-    if (! writeMidiOutput (output, *performance, bassLine, error) || ! output.commit (error))
+    if (! writeMidiOutput (output, *performance, bassLine, error))
         return errors.work (target.argument, error);
+
+    std::optional<OutputFile> picture;
+    if (targets.size() > 1)
+    {
+        picture.emplace (targets[1].file);
+        if (! writePicture (*picture, drawPianoRoll (performance->events, bassLine), error))
+            return errors.work (targets[1].argument, error);
+    }
+
+    if (! output.commit (error))
+        return errors.work (target.argument, error);
+    if (picture && ! picture->commit (error))
+        return errors.work (targets[1].argument, error);
 
     std::cout << "wrote " << target.file.getFullPathName() << ": " << describeBassLine (bassLine) << std::endl;
     return 0;

@@ -1,4 +1,5 @@
 #include "FondlineEditor.h"
+#include "WindowPlacement.h"
 
 #include "hosting/ExternalInstrumentLoader.h"
 #include "hosting/InstalledInstruments.h"
@@ -31,7 +32,8 @@ FondlineEditor::FondlineEditor (FondlineAudioProcessor& audioProcessor)
 
     instrumentMessage.setName ("instrument message");
     instrumentMessage.setFont (juce::Font (13.0f));
-    instrumentMessage.setColour (juce::Label::textColourId, juce::Colours::darkred);
+    // A red dark enough to read at 4.5:1 on the brushed metal.
+    instrumentMessage.setColour (juce::Label::textColourId, juce::Colour (0xFF400000));
     instrumentMessage.setJustificationType (juce::Justification::centredLeft);
     instrumentMessage.setMinimumHorizontalScale (1.0f);
     instrumentMessage.setBounds (12, 128, 325, 22);
@@ -71,7 +73,13 @@ void FondlineEditor::fillToneBox()
         toneBox->addItem (TRANS ("MIDI Output"), midiOutputId);
     }
     toneBox->addSeparator();
-    toneBox->addItem (TRANS ("External Plugin"), externalPluginId);
+    toneBox->addItem (externalPluginItemText(), externalPluginId);
+}
+
+juce::String FondlineEditor::externalPluginItemText() const
+{
+    const auto* instrument = bassProcessor.externalInstance.get();
+    return TRANS ("External Plugin") + (instrument != nullptr ? ": " + instrument->getName() : juce::String());
 }
 
 int FondlineEditor::idOfPatch (const juce::String& name) const
@@ -206,6 +214,7 @@ void FondlineEditor::showInstrumentEditor()
     if (content == nullptr)
         content = new juce::GenericAudioProcessorEditor (*instrument);
     externalPluginWindow->setContentOwned (content, true);
+    placeBeside (*externalPluginWindow, *getTopLevelComponent());
     externalPluginWindow->setVisible (true);
 }
 
@@ -327,6 +336,7 @@ bool FondlineEditor::chooseExternalInstrument (const juce::String& identifier)
     choosingInstrument = false;
     if (bassProcessor.requestedSettings().tone != Tone::externalInstrument)
         bassProcessor.requestTone (Tone::externalInstrument);
+    toneBox->changeItemText (externalPluginId, externalPluginItemText());
     showTone();
     return true;
 }

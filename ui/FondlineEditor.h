@@ -10,7 +10,7 @@
 
 /** The application's editor, the content of its main window: the tone box
     (the factory bass tones, the user's bass patches, "MIDI Output",
-    "External Plugin"), the octave, the lowest note, "do not release", the
+    "External Plugin" with the loaded instrument's name), the octave, the lowest note, "do not release", the
     volume, and the toggle that shows the hosted instrument's own editor.
 
     Every setting that decides the bass line, the tone included, goes through
@@ -91,6 +91,8 @@ public:
 
 private:
     void fillToneBox();
+    /** "External Plugin", followed by the loaded instrument's name. */
+    juce::String externalPluginItemText() const;
     void showTone();
     int idOfPatch (const juce::String& name) const;
     void chooseTone (int id);

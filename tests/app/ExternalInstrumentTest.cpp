@@ -104,7 +104,7 @@ struct ExternalInstrumentTest : ::testing::Test
     bool windowIsOnTheDesktop() const
     {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (juce::Desktop::getInstance().getComponent (i)->getName() == "Plugin Editor")
+            if (juce::Desktop::getInstance().getComponent (i)->getName().startsWith ("Plugin Editor"))
                 return true;
         return false;
     }
@@ -253,6 +253,9 @@ TEST_P (InstrumentEditorWindow, TheToggleOpensItAndEscapeOrTheCloseButtonCloseIt
         auto* window = editor().externalPluginWindow.get();
         ASSERT_NE (window, nullptr);
         EXPECT_TRUE (window->isOnDesktop());
+        EXPECT_EQ (window->getName(), "Plugin Editor: " + processor().externalInstance->getName());
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        EXPECT_TRUE (screen.contains (window->getScreenBounds().getTopLeft())) << window->getScreenBounds().toString();
         EXPECT_TRUE (windowIsOnTheDesktop());
         auto* content = window->getContentComponent();
         ASSERT_NE (content, nullptr);
@@ -284,10 +287,13 @@ TEST_F (ExternalInstrumentTest, ChoosingASecondInstrumentClosesTheFirstsWindowAn
     start();
     startAudio();
     ASSERT_TRUE (editor().chooseExternalInstrument (first.identifier));
+    EXPECT_EQ (editor().toneBox->getText(), "External Plugin: " + processor().externalInstance->getName());
     editor().pluginEditorButton->setToggleState (true, juce::sendNotificationSync);
     ASSERT_NE (editor().externalPluginWindow, nullptr);
 
     ASSERT_TRUE (editor().chooseExternalInstrument (second.identifier));
+    EXPECT_EQ (editor().toneBox->getText(), "External Plugin: " + processor().externalInstance->getName())
+        << "the box names the instrument that plays";
 
     EXPECT_EQ (editor().externalPluginWindow, nullptr);
     EXPECT_FALSE (windowIsOnTheDesktop());
@@ -443,6 +449,7 @@ TEST_F (ExternalInstrumentTest, QuittingWithAnInstrumentKeepsItsStateAndTheNextS
     EXPECT_EQ (parameter->getName (32), "Glide");
     EXPECT_NEAR (parameter->getValue(), 0.125f, 1.0e-6f);
     EXPECT_EQ (editor().toneBox->getSelectedId(), FondlineEditor::externalPluginId);
+    EXPECT_EQ (editor().toneBox->getText(), "External Plugin: " + processor().externalInstance->getName());
     EXPECT_TRUE (editor().pluginEditorButton->isVisible());
     EXPECT_FALSE (editor().pluginEditorButton->getToggleState());
     EXPECT_FALSE (editor().instrumentMessage.isVisible());

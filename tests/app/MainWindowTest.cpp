@@ -1,13 +1,16 @@
 // The main window of the started application: its one menu and the items in
-// it, the two commands with their default keys, the auxiliary windows and
-// Escape, and the ways to quit.
+// it, the two commands with their default keys, the auxiliary windows (their
+// titles, where they open, Escape), the icon, and the ways to quit.
 
 #include "AppTestSupport.h"
 
+#include "app/AuxiliaryWindow.h"
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
 
 #include "midiout/FondlineMidiOutSelectorComponent.h"
+
+#include "tests/support/WindowIconProperty.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +149,62 @@ TEST_F (MainWindowTest, TheWindowShowsTheProcessorsEditorOrAPanelOfItsSize)
     EXPECT_EQ (content->getY(), juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight());
     EXPECT_EQ (content->getWidth(), editor->getWidth());
     EXPECT_EQ (content->GetMidiInputCallbackIfAny(), nullptr);
+}
+
+TEST_F (MainWindowTest, EachAuxiliaryWindowHasItsTitleOpensOnScreenBesideTheMainWindowAndClosesOnEscape)
+{
+    auto& window = dynamic_cast<FondlineStandAloneApplication::FondlineMainWindow&> (app.window());
+    const auto screen =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds())->userArea;
+
+    struct Case
+    {
+        AuxiliaryWindow& window;
+        std::function<void()> open;
+        juce::String title;
+        bool fitsBeside;
+    };
+    const Case cases[] = {
+        { window.audioSettingsWindow, [&] { app.juce::ApplicationCommandManager::invokeDirectly (1, false); },
+          "Audio & MIDI Settings", false },
+        { window.midiInFilterWindow, [&] { app.juce::ApplicationCommandManager::invokeDirectly (2, false); },
+          "Midi In Filter", true },
+        { window.midiOutSelectorWindow, [&] { window.menuItemSelected (5, 0); }, "MIDI Out", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title.toStdString());
+        c.open();
+        ASSERT_TRUE (c.window.isVisible());
+        EXPECT_EQ (c.window.getName(), c.title);
+
+        const auto bounds = c.window.getScreenBounds();
+        EXPECT_TRUE (screen.contains (bounds)) << bounds.toString() << " on " << screen.toString();
+        if (c.fitsBeside)
+            EXPECT_FALSE (bounds.intersects (window.getScreenBounds())) << bounds.toString();
+        else
+            EXPECT_EQ (bounds.getCentre(), window.getScreenBounds().getCentre());
+
+        EXPECT_TRUE (c.window.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_FALSE (c.window.isVisible());
+    }
+}
+
+TEST_F (MainWindowTest, TheMainWindowCarriesTheApplicationIcon)
+{
+    auto* peer = app.window().getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // JUCE sends its requests on its own connection: they reach the server
+    // once it flushes, at the latest when the window is painted.
+    std::pair<unsigned long, unsigned long> size { 0, 0 };
+    for (int attempt = 0; attempt < 200 && size.first == 0; ++attempt)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        size = windowIconSize (peer->getNativeHandle());
+    }
+
+    EXPECT_EQ (size.first, 64u);
+    EXPECT_EQ (size.second, 64u);
 }

@@ -132,7 +132,7 @@ TEST (PluginWindow, ShowsTheInstrumentsEditor)
     auto* editor = processor.externalInstance->getActiveEditor();
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (owner.externalPluginWindow->getContentComponent(), editor);
-    EXPECT_EQ (owner.externalPluginWindow->getName(), "Plugin Editor");
+    EXPECT_EQ (owner.externalPluginWindow->getName(), "Plugin Editor: " + processor.externalInstance->getName());
 
     owner.externalPluginWindow->closeButtonPressed();
     EXPECT_EQ (processor.externalInstance->getActiveEditor(), nullptr);
@@ -169,6 +169,6 @@ TEST (PluginWindow, DestroyingTheWindowOwnerFirstClosesTheWindowAndLeavesTheInst
 
     EXPECT_EQ (processor.externalInstance->getActiveEditor(), nullptr);
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        EXPECT_NE (juce::Desktop::getInstance().getComponent (i)->getName(), "Plugin Editor");
+        EXPECT_FALSE (juce::Desktop::getInstance().getComponent (i)->getName().startsWith ("Plugin Editor"));
 }
 } // namespace

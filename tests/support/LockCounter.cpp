@@ -1,16 +1,34 @@
 #include "LockCounter.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <pthread.h>
-
-// glibc's own entry points, which the public names alias; glibc exports
-// them under their first version only.
-extern "C" int realMutexLock (pthread_mutex_t* mutex);
-extern "C" int realMutexTrylock (pthread_mutex_t* mutex);
-__asm__(".symver realMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
-__asm__(".symver realMutexTrylock, __pthread_mutex_trylock@GLIBC_2.2.5");
 
 namespace
 {
+using MutexFunction = int (*) (pthread_mutex_t*);
+
+/** The next definition of NAME after this executable's, the C library's,
+    found once and kept. dlsym takes the loader's own lock, which does not go
+    through these interposed functions. A plain look-up by name survives
+    link-time optimisation, unlike a versioned alias in assembly. */
+MutexFunction nextDefinition (std::atomic<MutexFunction>& kept, const char* name) noexcept
+{
+    auto function = kept.load (std::memory_order_acquire);
+    if (function == nullptr)
+    {
+        function = reinterpret_cast<MutexFunction> (dlsym (RTLD_NEXT, name));
+        if (function == nullptr)
+            std::abort();
+        kept.store (function, std::memory_order_release);
+    }
+    return function;
+}
+
+std::atomic<MutexFunction> realMutexLock { nullptr };
+std::atomic<MutexFunction> realMutexTrylock { nullptr };
+
 thread_local std::size_t locks = 0;
 thread_local int openCounters = 0;
 
@@ -39,11 +57,11 @@ std::size_t LockCounter::count() const noexcept
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
 {
     counted();
-    return realMutexLock (mutex);
+    return nextDefinition (realMutexLock, "pthread_mutex_lock") (mutex);
 }
 
 extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex) noexcept
 {
     counted();
-    return realMutexTrylock (mutex);
+    return nextDefinition (realMutexTrylock, "pthread_mutex_trylock") (mutex);
 }

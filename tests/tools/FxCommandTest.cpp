@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
 #include <random>
 
 namespace
@@ -138,6 +141,9 @@ TEST_F (FxCommand, FailuresGiveOneLineTheirStatusAndNoOutputFile)
         { "missing value", "fx " + good + " " + out + " --block", 2, "--block" },
         { "missing output", "fx " + good, 2, "OUT.mid" },
         { "unknown subcommand", "fix " + good + " " + out, 2, "fix" },
+        { "picture in a missing folder", "fx " + good + " " + out + " --picture " + path ("missing-folder/roll.png"), 1,
+          "roll.png" },
+        { "picture over the output", "fx " + good + " " + out + " --picture " + out, 2, "out.mid" },
     };
 
     for (const auto& c : cases)
@@ -150,12 +156,49 @@ TEST_F (FxCommand, FailuresGiveOneLineTheirStatusAndNoOutputFile)
     }
 }
 
+TEST_F (FxCommand, PictureShowsTheBassLineUnderThePlayedKeys)
+{
+    const auto result = runCli ("fx " + dataFile ("../../examples/demo-chords.mid") + " " + path ("bass.mid")
+                                + " --picture " + path ("roll.png"));
+    ASSERT_EQ (result.status, 0) << result.err;
+    EXPECT_TRUE (dir.getChildFile ("bass.mid").existsAsFile());
+
+    const auto picture = juce::ImageFileFormat::loadFrom (dir.getChildFile ("roll.png"));
+    ASSERT_TRUE (picture.isValid());
+    // About 13 s of chords at 80 pixels a second, C0 up to the chords' top.
+    EXPECT_GT (picture.getWidth(), 900);
+    EXPECT_LT (picture.getWidth(), 1300);
+    EXPECT_GT (picture.getHeight(), 100);
+
+    // Below the legend: in every column the bass (orange) lies under the keys (blue).
+    constexpr int legendHeight = 24;
+    int bassColumns = 0;
+    for (int x = 0; x < picture.getWidth(); ++x)
+    {
+        int lowestKey = -1, highestBass = picture.getHeight();
+        for (int y = legendHeight; y < picture.getHeight(); ++y)
+        {
+            const auto pixel = picture.getPixelAt (x, y);
+            if (pixel.getBlue() > 150 && pixel.getRed() < 100)
+                lowestKey = y;
+            else if (pixel.getRed() > 150 && pixel.getBlue() < 60)
+                highestBass = std::min (highestBass, y);
+        }
+        if (highestBass < picture.getHeight())
+        {
+            ++bassColumns;
+            EXPECT_LT (lowestKey, highestBass) << "column " << x;
+        }
+    }
+    EXPECT_GT (bassColumns, picture.getWidth() / 2);
+}
+
 TEST_F (FxCommand, HelpListsEveryOptionWithItsDefault)
 {
     const auto result = runCli ("fx --help");
     EXPECT_EQ (result.status, 0);
     for (const char* text : { "--octave", "(default 1)", "--lowest", "(default E0)", "--do-not-release", "--rate",
-                              "(default 44100)", "--block", "(default 512)" })
+                              "(default 44100)", "--block", "(default 512)", "--picture" })
         EXPECT_TRUE (result.out.contains (text)) << text;
 
     EXPECT_EQ (runCli ("--help").status, 0);

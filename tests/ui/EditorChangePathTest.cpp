@@ -117,7 +117,7 @@ TEST (EditorChangePath, TheToneBoxShowsTheToneTheEngineHoldsWhoeverChangedIt)
     playing.processor().requestTone (Tone::externalInstrument);
     playing.harness.block();
     editor.showEngineState();
-    EXPECT_EQ (editor.toneBox->getText(), "External Plugin");
+    EXPECT_EQ (editor.toneBox->getText(), "External Plugin: counting instrument");
     EXPECT_TRUE (editor.pluginEditorButton->isVisible());
     playing.processor().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     editor.showEngineState();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "MidiPerformance.h"
+#include "OutputFile.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+/** A picture of a bass line under the keys that made it, to check at a glance:
+    a piano roll with time to the right (a line each second) and pitch upwards
+    (a line at each C, named), the played keys as blue bars and the bass line
+    as orange bars, each bar brighter for a louder note. Notes without an end
+    last to the end of the picture. */
+juce::Image drawPianoRoll (const std::vector<MidiPerformance::Event>& played,
+                           const std::vector<MidiPerformance::Event>& bassLine);
+
+/** Writes image as PNG into the output's temporary file; false with error set
+    when that fails. */
+bool writePicture (OutputFile& output, const juce::Image& image, juce::String& error);
