@@ -197,12 +197,6 @@ void BassLineEngine::copyMidiOutputTo (juce::MidiBuffer& midiMessages) const
 
 void BassLineEngine::startBlock()
 {
-    if (releaseKeptBass)
-    {
-        releaseKeptBass = false;
-        releaseBassKeptByDoNotRelease();
-    }
-
     if (! allNotesOffPending.exchange (false))
         return;
 
@@ -212,10 +206,15 @@ void BassLineEngine::startBlock()
     blockOctaveTranspose = pendingOctaveTranspose;
     blockLowestNote = pendingLowestNote;
     blockTone = pendingTone;
-    blockDoNotRelease = pendingDoNotRelease;
+    const bool doNotReleaseAfterwards = pendingDoNotRelease;
     blockEndedEveryNote = true;
 
     endEveryNote (0);
+
+    // "do not release" takes its new value with the burst that ended the
+    // bass it kept, so a key released later in this block follows it.
+    if ((blockChanges & doNotReleasePending) != 0)
+        doNotRelease = doNotReleaseAfterwards;
 
     // The voice may have been marked released without a record (a patch
     // loaded meanwhile): the note-on sent last still gets its note-off.
@@ -240,21 +239,6 @@ void BassLineEngine::endEveryNote (int time)
     endingEveryNote = false;
 }
 
-void BassLineEngine::releaseBassKeptByDoNotRelease()
-{
-    const voiceState kept = intake.referenceVoice();
-    if (kept.state != voiceState::Held || kept.heldByDoNotRelease == 0)
-        return;
-
-    voiceState release = kept;
-    release.time = 0;
-    release.state = voiceState::Released;
-    release.fresh = 1;
-    release.switchToPoly = 0;
-    release.heldByDoNotRelease = 0;
-    intake.voiceEvents.push_back (release);
-}
-
 void BassLineEngine::endBassLeavingItsTone (int position)
 {
     if ((blockChanges & tonePending) != 0 && blockTone != tone)
@@ -263,12 +247,7 @@ void BassLineEngine::endBassLeavingItsTone (int position)
 
 void BassLineEngine::finishBlock() noexcept
 {
-    apply (blockChanges, blockOctaveTranspose, blockLowestNote, blockTone, blockDoNotRelease);
-
-    // A key released after the burst, while "do not release" was still on,
-    // left a bass kept by it: switched off, it ends at the next block's start.
-    if ((blockChanges & doNotReleasePending) != 0 && ! blockDoNotRelease)
-        releaseKeptBass = true;
+    apply (blockChanges & ~doNotReleasePending, blockOctaveTranspose, blockLowestNote, blockTone, false);
     blockChanges = 0;
 
     if (blockEndedEveryNote)

@@ -93,7 +93,8 @@ public:
         the block's own events: every key released and the pedal lifted,
         through the note operations but past the MIDI-in filter, and a bass
         kept by "do not release" ended too. Takes the changes requested so
-        far; clears allNotesOffPending. */
+        far; clears allNotesOffPending. A change of "do not release" applies
+        right after the burst. */
     void startBlock();
 
     /** Applies the changes whose notes startBlock ended in this block. A
@@ -190,22 +191,17 @@ private:
     void addNoteOff (int pitch, int time);
     /** Ends the bass note-on sent last, if one is still sounding. */
     void endMidiBass (int time);
-    /** Queues at time 0 the release of a bass kept by "do not release". */
-    void releaseBassKeptByDoNotRelease();
 
     // The changes startBlock took, applied by finishBlock (audio thread).
     int blockChanges = 0;
     int blockOctaveTranspose = 0;
     int blockLowestNote = BassPitch::defaultLowestNote;
     Tone blockTone = Tone::midiOutput;
-    bool blockDoNotRelease = false;
 
     /** True while endEveryNote runs. */
     bool endingEveryNote = false;
     /** True from a note-off burst to the end of its block. */
     bool blockEndedEveryNote = false;
-    /** "do not release" was switched off at the end of the last block. */
-    bool releaseKeptBass = false;
     std::atomic<uint32_t> noteOffBurstsFinished { 0 };
 
     ZawMidiInput& intake;

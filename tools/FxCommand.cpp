@@ -1,6 +1,7 @@
 #include "FxCommand.h"
 
 #include "PianoRoll.h"
+#include "PngOutput.h"
 
 #include "midifx/FondlineAudioProcessor.h"
 
@@ -81,7 +82,7 @@ int runFxCommand (const juce::StringArray& args)
     if (targets.size() > 1)
     {
         picture.emplace (targets[1].file);
-        if (! writePicture (*picture, drawPianoRoll (performance->events, bassLine), error))
+        if (! writePng (*picture, drawPianoRoll (performance->events, bassLine), error))
             return errors.work (targets[1].argument, error);
     }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "MidiPerformance.h"
-#include "OutputFile.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -14,7 +13,3 @@
     last to the end of the picture. */
 juce::Image drawPianoRoll (const std::vector<MidiPerformance::Event>& played,
                            const std::vector<MidiPerformance::Event>& bassLine);
-
-/** Writes image as PNG into the output's temporary file; false with error set
-    when that fails. */
-bool writePicture (OutputFile& output, const juce::Image& image, juce::String& error);

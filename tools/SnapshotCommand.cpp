@@ -3,6 +3,7 @@
 #include "BassLineOptions.h"
 #include "CommandLine.h"
 #include "OutputFile.h"
+#include "PngOutput.h"
 
 #include "ui/FondlineEditor.h"
 #include "ui/MidiFxFondlineEditor.h"
@@ -37,23 +38,6 @@ const juce::String midiOutputTone ("MIDI Output");
 void deliverPendingMessages()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-}
-
-bool writePng (const juce::Image& image, OutputFile& output, juce::String& error)
-{
-    bool written = false;
-    {
-        juce::FileOutputStream out (output.getTemporary());
-        written = out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-        out.flush();
-        written = written && out.getStatus().wasOk();
-    }
-    if (! written)
-    {
-        error = "cannot write the file";
-        return false;
-    }
-    return output.commit (error);
 }
 } // namespace
 
@@ -121,7 +105,7 @@ int runSnapshotCommand (const juce::StringArray& args)
 
     OutputFile png (target);
     juce::String error;
-    if (! writePng (image, png, error))
+    if (! writePng (png, image, error) || ! png.commit (error))
         return errors.work (output.argument, error);
 
     std::cout << "wrote " << target.getFullPathName() << ": " << image.getWidth() << " x " << image.getHeight()

@@ -1,0 +1,15 @@
+#include "PngOutput.h"
+
+bool writePng (OutputFile& output, const juce::Image& image, juce::String& error)
+{
+    bool written = false;
+    {
+        juce::FileOutputStream stream (output.getTemporary());
+        written = stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+        stream.flush();
+        written = written && stream.getStatus().wasOk();
+    }
+    if (! written)
+        error = "cannot write the file";
+    return written;
+}
