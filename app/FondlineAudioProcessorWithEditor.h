@@ -18,6 +18,21 @@ public:
 
     void FilterByMidiChannelAndNoteLimits (juce::MidiBuffer&) override {}
 
+    /** Plays the block with the messages that arrived at the JACK input in
+        the same cycle, at their frames. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override
+    {
+        if (jackBlockMidi != nullptr && ! jackBlockMidi->isEmpty())
+            midiMessages.addEvents (*jackBlockMidi, 0, buffer.getNumSamples(), 0);
+        FondlineAudioProcessor::processBlock (buffer, midiMessages);
+    }
+    using FondlineAudioProcessor::processBlock;
+
+    /** The JACK input's messages of the current cycle, already filtered and
+        on channel 1 (the application's JackMidiInput); none without. Read on
+        the audio thread, which is JACK's process thread when they exist. */
+    const juce::MidiBuffer* jackBlockMidi = nullptr;
+
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override { return new FondlineEditor (*this); }
 };

@@ -100,6 +100,7 @@ void FondlineStandAloneApplication::createZawProcessor()
 
     // The processor pauses the player while it swaps instruments.
     processor->player = player.get();
+    processor->jackBlockMidi = &jackMidiInput.blockMidi();
 }
 
 void FondlineStandAloneApplication::createMainWindow()
@@ -111,6 +112,9 @@ void FondlineStandAloneApplication::createMainWindow()
     // The router first: the MIDI-out window lets go of a device through it.
     midiProcessor = std::make_unique<FondlineMidiProcessor> (
         midiOut, channelFondline, channelNoFondline, [this] { return processor->requestedSettings(); },
+        processor.get());
+    jackPortRouter = std::make_unique<JackPortRouter> (
+        jackMidiPorts, channelFondline, channelNoFondline, [this] { return processor->requestedSettings(); },
         processor.get());
 
     auto& selectorWindow = window->midiOutSelectorWindow;
@@ -125,8 +129,13 @@ void FondlineStandAloneApplication::createMainWindow()
 
     player->setProcessor (processor.get());
 
-    // Registered before the player, so each message reaches it first.
+    // Registered before the player, so each message reaches them first.
     deviceManager->addMidiInputDeviceCallback ({}, midiProcessor.get());
+    deviceManager->addMidiInputDeviceCallback ({}, jackPortRouter.get());
+
+    // What arrives at "midi_in" reaches the routers as a device's messages do.
+    jackMidiInput.setProcessThreadRecipient (jackPortRouter.get());
+    jackMidiInput.setRelayedRecipient (midiProcessor.get());
 }
 
 void FondlineStandAloneApplication::shutdown()
@@ -157,8 +166,11 @@ void FondlineStandAloneApplication::shutdown()
 
     ZawStandAloneApplication::shutdown();
 
-    // No MIDI input calls the router any more: it goes before the processor
-    // whose settings it reads.
+    // No MIDI input calls the routers any more: they go before the processor
+    // whose settings they read.
+    jackMidiInput.waitForRelay();
+    jackMidiInput.setRelayedRecipient (nullptr);
+    jackPortRouter = nullptr;
     midiProcessor = nullptr;
     processor = nullptr;
 }
@@ -167,6 +179,8 @@ void FondlineStandAloneApplication::AllNoteRemoverExecute()
 {
     if (midiProcessor != nullptr)
         midiProcessor->removeAllNotesMidiProc();
+    if (jackPortRouter != nullptr)
+        jackPortRouter->removeAllNotesMidiProc();
 }
 
 void FondlineStandAloneApplication::midiInFilterChanged()
@@ -175,11 +189,19 @@ void FondlineStandAloneApplication::midiInFilterChanged()
     player->queueEndOfEveryKey();
 }
 
+void FondlineStandAloneApplication::midiInputRemoved()
+{
+    endEveryNote();
+    player->queueEndOfEveryKey();
+}
+
 void FondlineStandAloneApplication::endEveryNote()
 {
     processor->requestNoteOffBurst();
     if (midiProcessor != nullptr)
         midiProcessor->endEveryNote();
+    if (jackPortRouter != nullptr)
+        jackPortRouter->endEveryNote();
 }
 
 void FondlineStandAloneApplication::endEveryNoteAndWait (int timeoutMs)
@@ -191,7 +213,11 @@ void FondlineStandAloneApplication::endEveryNoteAndWait (int timeoutMs)
     endEveryNote();
 
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (processor->audioPrepared && processor->finishedNoteOffBursts() == before
+    const auto portsStillSending = [this] {
+        return jackMidiPorts.open.load()
+               && (jackMidiPorts.bassOutput.hasQueued() || jackMidiPorts.keysOutput.hasQueued());
+    };
+    while (((processor->audioPrepared && processor->finishedNoteOffBursts() == before) || portsStillSending())
            && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (1);
 }

@@ -4,6 +4,7 @@
 #include "ZawStandAloneApplicationWithExternalPlugin.h"
 
 #include "midiout/FondlineMidiProcessor.h"
+#include "midiout/JackPortRouter.h"
 #include "midiout/MidiOutputSlots.h"
 #include "midiout/SystemMidiOutputs.h"
 
@@ -57,15 +58,21 @@ public:
     /** A new MIDI-in filter ends every note, the keys it now hides included. */
     void midiInFilterChanged() override;
 
+    /** A MIDI input device that went away ends every note: its keys will
+        send no note-off. */
+    void midiInputRemoved() override;
+
     /** Ends every sounding note on every sink at once (Panic): the
         synthesizer's voice and the hosted instrument (the next block's
-        note-off burst, "do not release" included) and the MIDI outputs
-        (note-offs, pedal up, All Notes Off on each channel used). */
+        note-off burst, "do not release" included), the MIDI outputs and the
+        JACK MIDI ports (note-offs, pedal up, All Notes Off on each channel
+        used). */
     void endEveryNote() override;
 
     /** endEveryNote, then waits (up to timeoutMs) until an audio block has
-        done it, so that the instrument hears its note-offs before it goes.
-        Does not wait while no audio runs. */
+        done it, so that the instrument hears its note-offs before it goes,
+        and until the JACK MIDI ports have sent theirs. Does not wait while no
+        audio runs. */
     void endEveryNoteAndWait (int timeoutMs = 500);
 
     FondlineAudioProcessorWithEditor* getProcessor() const noexcept { return processor.get(); }
@@ -98,4 +105,7 @@ public:
     /** The router that plays the bass line and the other keys on the two
         outputs in tone 1; a MIDI input callback ahead of the player. */
     std::unique_ptr<FondlineMidiProcessor> midiProcessor;
+
+    /** The router of the JACK MIDI ports "bass_out" and "keys_out". */
+    std::unique_ptr<JackPortRouter> jackPortRouter;
 };

@@ -15,6 +15,14 @@ ZawStandAloneApplication::MainWindow::MainWindow (const juce::String& title, Zaw
     setUsingNativeTitleBar (true);
     if (auto* peer = getPeer())
         peer->setIcon (applicationIcon (64));
+
+    audioMessage.setName ("audio message");
+    audioMessage.setFont (juce::Font (13.0f));
+    audioMessage.setColour (juce::Label::textColourId, juce::Colour (0xFF400000));
+    audioMessage.setJustificationType (juce::Justification::centredRight);
+    audioMessage.setMinimumHorizontalScale (1.0f);
+    audioMessage.setInterceptsMouseClicks (false, false);
+    Component::addChildComponent (audioMessage);
 }
 
 ZawStandAloneApplication::MainWindow::~MainWindow()
@@ -54,6 +62,24 @@ MainComponent* ZawStandAloneApplication::MainWindow::getMainComponent() const
     return dynamic_cast<MainComponent*> (getContentComponent());
 }
 
+void ZawStandAloneApplication::MainWindow::showAudioMessage (const juce::String& message)
+{
+    audioMessage.setText (message, juce::dontSendNotification);
+    audioMessage.setTooltip (message);
+    audioMessage.setVisible (message.isNotEmpty());
+    resized();
+}
+
+void ZawStandAloneApplication::MainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    if (auto* bar = getMenuBarComponent())
+    {
+        audioMessage.setBounds (bar->getBounds().withTrimmedLeft (80).withTrimmedRight (8));
+        audioMessage.toFront (false);
+    }
+}
+
 void ZawStandAloneApplication::MainWindow::closeButtonPressed()
 {
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
@@ -83,22 +109,18 @@ juce::PopupMenu ZawStandAloneApplication::MainWindow::getMenuForIndex (int menuI
         menu.addSeparator();
         menu.addCommandItem (application, panicCommand);
         menu.addSeparator();
-        menu.addItem (exitItem, juce::translate ("Exit"));
+        menu.addCommandItem (application, quitCommand);
     }
 
     return menu;
 }
 
-void ZawStandAloneApplication::MainWindow::menuItemSelected (int itemId, int)
-{
-    if (itemId == exitItem)
-        juce::JUCEApplication::getInstance()->systemRequestedQuit();
-}
+void ZawStandAloneApplication::MainWindow::menuItemSelected (int, int) {}
 
 //==============================================================================
 void ZawStandAloneApplication::MainWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.add (audioSettingsCommand, midiInFilterCommand, panicCommand);
+    commands.add (audioSettingsCommand, midiInFilterCommand, panicCommand, quitCommand);
 }
 
 void ZawStandAloneApplication::MainWindow::getCommandInfo (juce::CommandID command, juce::ApplicationCommandInfo& info)
@@ -120,6 +142,11 @@ void ZawStandAloneApplication::MainWindow::getCommandInfo (juce::CommandID comma
         info.setInfo (juce::translate ("Panic"), juce::translate ("End every sounding note at once"), "param", 0);
         info.addDefaultKeypress ('.', juce::ModifierKeys::commandModifier);
     }
+    else if (command == quitCommand)
+    {
+        info.setInfo (juce::translate ("Exit"), juce::translate ("Quit Fondline"), "param", 0);
+        info.addDefaultKeypress ('Q', juce::ModifierKeys::commandModifier);
+    }
 }
 
 bool ZawStandAloneApplication::MainWindow::perform (const InvocationInfo& info)
@@ -130,6 +157,8 @@ bool ZawStandAloneApplication::MainWindow::perform (const InvocationInfo& info)
         midiInFilterWindow.showAndBringToFront();
     else if (info.commandID == panicCommand)
         application->endEveryNote();
+    else if (info.commandID == quitCommand)
+        juce::JUCEApplication::getInstance()->systemRequestedQuit();
     else
         return false;
 

@@ -19,7 +19,7 @@ public:
     {
         audioSettingsCommand = 1,
         midiInFilterCommand = 2,
-        exitItem = 3,
+        quitCommand = 3,
         choosePluginItem = 4,
         midiOutItem = 5,
         panicCommand = 6
@@ -43,7 +43,8 @@ public:
 
     /** Titled with the application's name; builds the two auxiliary windows,
         hidden, and listens to the application's default keys (Ctrl+, the
-        audio settings, Ctrl+M the MIDI-in filter, Ctrl+. Panic). */
+        audio settings, Ctrl+M the MIDI-in filter, Ctrl+. Panic, Ctrl+Q
+        "Exit"). */
     MainWindow (const juce::String& title, ZawStandAloneApplication* application);
     ~MainWindow() override;
 
@@ -55,6 +56,13 @@ public:
         the MIDI-in filter window its component on the filter. */
     void fillAuxiliaryWindows (juce::AudioDeviceManager& deviceManager, AudioProcessorWITHMidiInFilter& filter);
 
+    /** Shows a line about the sound in the menu bar, right of "Menu"
+        (why there is none, for instance); empty hides it. */
+    void showAudioMessage (const juce::String& message);
+
+    /** The line showAudioMessage shows. */
+    juce::Label audioMessage;
+
     /** The content as the shell created it. */
     MainComponent* getMainComponent() const;
 
@@ -62,6 +70,7 @@ public:
     virtual void addSpecificsItems (juce::PopupMenu&) {}
 
     void closeButtonPressed() override;
+    void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
 
     juce::StringArray getMenuBarNames() override;

@@ -1,5 +1,6 @@
 #include "ZawStandAloneApplication.h"
 
+#include "ApplicationDeviceManager.h"
 #include "KeyboardMainComponent.h"
 #include "MainWindow.h"
 #include "StaleTemporaryFiles.h"
@@ -41,7 +42,7 @@ void ZawStandAloneApplication::initialise (const juce::String& commandLine)
     auto& settings = getSettings();
     removeStaleTemporaryFilesOf (settings.getFile());
 
-    deviceManager = std::make_unique<juce::AudioDeviceManager>();
+    deviceManager = std::make_unique<ApplicationDeviceManager> (getApplicationName(), jackMidiPorts);
     const int numOutputs = GetNumOutputs();
 
     // Malformed text parses to nothing, and the device manager starts from
@@ -53,12 +54,13 @@ void ZawStandAloneApplication::initialise (const juce::String& commandLine)
     deviceManager->addAudioCallback (player.get());
 
     // Every input present now is enabled, whatever the saved state says.
-    for (const auto& input : juce::MidiInput::getAvailableDevices())
+    for (const auto& input : availableMidiInputs())
         deviceManager->setMidiInputDeviceEnabled (input.identifier, true);
 
     createZawProcessor();
     loadMidiInFilter();
     player->setMidiInFilter (GetAudioProcessorWithMidiInFilter());
+    jackMidiInput.setMidiInFilter (GetAudioProcessorWithMidiInFilter());
 
     createMainWindow();
 
@@ -71,9 +73,36 @@ void ZawStandAloneApplication::initialise (const juce::String& commandLine)
     else
         deviceManager->addMidiInputDeviceCallback ({}, player.get());
 
+    // The product has given "midi_in" its recipients.
+    jackMidiPorts.listener.store (&jackMidiInput, std::memory_order_release);
+
     mainWindow->setApplicationCommandManagerToWatch (this);
     registerAllCommandsForTarget (mainWindow.get());
     getKeyMappings()->resetToDefaultMappings();
+
+    watchDevices (savedState.get());
+}
+
+void ZawStandAloneApplication::watchDevices (const juce::XmlElement* savedState)
+{
+    audioDeviceWatcher = std::make_unique<AudioDeviceWatcher> (*deviceManager, [this] (const juce::String& message)
+                                                               { mainWindow->showAudioMessage (message); });
+    if (deviceManager->getCurrentAudioDevice() == nullptr && savedState != nullptr)
+        audioDeviceWatcher->setWantedDevice (savedState->getStringAttribute ("deviceType"),
+                                             savedState->getStringAttribute ("audioOutputDeviceName"));
+    audioDeviceWatcher->checkNow();
+
+    // A device plugged in is heard at once; one pulled out is closed, and
+    // the keys it held are let go.
+    midiInputWatcher =
+        std::make_unique<MidiInputWatcher> ([this] (const juce::MidiDeviceInfo& device)
+                                            { deviceManager->setMidiInputDeviceEnabled (device.identifier, true); },
+                                            [this] (const juce::MidiDeviceInfo& device)
+                                            {
+                                                deviceManager->setMidiInputDeviceEnabled (device.identifier, false);
+                                                midiInputRemoved();
+                                            },
+                                            [this] { return availableMidiInputs(); });
 }
 
 void ZawStandAloneApplication::shutdown()
@@ -91,8 +120,13 @@ void ZawStandAloneApplication::shutdown()
     // mid-save never leaves half a file; an unwritable folder is no failure.
     settings.saveIfNeeded();
 
+    midiInputWatcher = nullptr;
+    audioDeviceWatcher = nullptr;
     mainWindow = nullptr;
     deviceManager = nullptr;
+
+    // No device runs any more: nothing calls the listener.
+    jackMidiPorts.listener = nullptr;
     player = nullptr;
     appProperties = nullptr;
 }

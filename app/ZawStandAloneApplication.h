@@ -1,6 +1,11 @@
 #pragma once
 
+#include "AudioDeviceWatcher.h"
+#include "JackMidiInput.h"
 #include "MyAudioProcessorPlayer.h"
+
+#include "devices/JackMidiPorts.h"
+#include "devices/MidiInputWatcher.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -8,8 +13,9 @@ class AudioProcessorWITHMidiInFilter;
 class MainComponent;
 
 /** The standalone application's shell: the settings file, the audio device
-    and MIDI inputs, the player that drives the processor and the main window,
-    with the start-up and shutdown sequences. It knows nothing of the product:
+    and MIDI inputs (with JACK's MIDI ports and the devices plugged in while it
+    runs), the player that drives the processor and the main window, with the
+    start-up and shutdown sequences. It knows nothing of the product:
     the processor, the main window and the product's settings come from the
     hooks a product class fills.
 
@@ -47,9 +53,16 @@ public:
     /** Panic: ends every note the product has sounding, wherever it sounds. */
     virtual void endEveryNote() {}
 
+    /** The MIDI input devices present now. */
+    virtual juce::Array<juce::MidiDeviceInfo> availableMidiInputs() { return juce::MidiInput::getAvailableDevices(); }
+
+    /** A MIDI input device went away: the keys held on it will send no
+        note-off. The shell has closed it; by default every key is let go. */
+    virtual void midiInputRemoved() { player->queueEndOfEveryKey(); }
+
     //==============================================================================
     const juce::String getApplicationName() override { return "Fondline"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    const juce::String getApplicationVersion() override { return FONDLINE_VERSION; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
     /** The start-up sequence. The command line is ignored, except for
@@ -81,6 +94,11 @@ public:
     MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
     juce::AudioDeviceManager& getDeviceManager() noexcept { return *deviceManager; }
     MyAudioProcessorPlayer& getPlayer() noexcept { return *player; }
+    JackMidiPorts& getJackMidiPorts() noexcept { return jackMidiPorts; }
+    JackMidiInput& getJackMidiInput() noexcept { return jackMidiInput; }
+    /** Null before initialise and after shutdown. */
+    AudioDeviceWatcher* getAudioDeviceWatcher() noexcept { return audioDeviceWatcher.get(); }
+    MidiInputWatcher* getMidiInputWatcher() noexcept { return midiInputWatcher.get(); }
 
     /** Settings keys of the shell. */
     static constexpr const char* audioDeviceStateRef = "audioDeviceState";
@@ -95,15 +113,23 @@ protected:
         keyboard when the command line asked for it. */
     std::unique_ptr<MainComponent> createMainComponent (juce::AudioProcessor& processor);
 
+    /** The JACK client's MIDI side and what feeds "midi_in" into the
+        program; they outlive every device. */
+    JackMidiPorts jackMidiPorts;
+    JackMidiInput jackMidiInput;
+
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
     std::unique_ptr<MyAudioProcessorPlayer> player;
     std::unique_ptr<juce::ApplicationProperties> appProperties;
 
 private:
+    void watchDevices (const juce::XmlElement* savedState);
     void loadMidiInFilter();
     void saveMidiInFilter();
 
+    std::unique_ptr<AudioDeviceWatcher> audioDeviceWatcher;
+    std::unique_ptr<MidiInputWatcher> midiInputWatcher;
     bool onScreenKeyboard = false;
 
     JUCE_DECLARE_NON_COPYABLE (ZawStandAloneApplication)

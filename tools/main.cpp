@@ -35,7 +35,8 @@ const char* const usage = "usage: fondline-cli SUBCOMMAND [arguments]\n"
                           "                         play one key through the bass processor, write a WAV file\n"
                           "  snapshot -o OUT.png    render the application's or the MIDI effect's editor to a PNG\n"
                           "\n"
-                          "fondline-cli SUBCOMMAND --help shows the options of a subcommand.\n";
+                          "fondline-cli SUBCOMMAND --help shows the options of a subcommand;\n"
+                          "fondline-cli --version shows the version.\n";
 
 struct Subcommand
 {
@@ -72,6 +73,12 @@ int main (int argc, char* argv[])
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help")
     {
         std::cout << usage;
+        return 0;
+    }
+
+    if (args[0] == "--version")
+    {
+        std::cout << "fondline-cli " << FONDLINE_VERSION << std::endl;
         return 0;
     }
 

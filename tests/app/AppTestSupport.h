@@ -70,10 +70,15 @@ private:
 };
 
 /** The application as JUCE would run it, started and shut down by hand; it
-    counts the quit requests instead of stopping a message loop. */
+    counts the quit requests instead of stopping a message loop, and sees the
+    MIDI input devices the test plugs in (none at first). */
 struct TestApplication : FondlineStandAloneApplication
 {
     void systemRequestedQuit() override { ++quitRequests; }
+
+    juce::Array<juce::MidiDeviceInfo> availableMidiInputs() override { return midiInputs; }
+
+    juce::Array<juce::MidiDeviceInfo> midiInputs;
 
     MainWindow& window() { return *getMainWindow(); }
 

@@ -4,6 +4,9 @@
 
 #include "AppTestSupport.h"
 
+#include "tests/support/Fundamental.h"
+#include "tests/support/JackServer.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -19,17 +22,6 @@
 
 namespace
 {
-/** Starts a program with its output thrown away: a pipe nobody reads would
-    stall it once full, and a closed output would break its writes. */
-bool startQuietly (juce::ChildProcess& process, const juce::StringArray& command)
-{
-    juce::StringArray quoted;
-    for (const auto& argument : command)
-        quoted.add (argument.quoted ('\''));
-    return process.start (juce::StringArray { "sh", "-c", "exec " + quoted.joinIntoString (" ") + " >/dev/null 2>&1" },
-                          0);
-}
-
 /** Runs a command line and returns its standard output, or nothing when it
     does not finish in time. */
 juce::String run (const juce::StringArray& command, int timeoutMs = 10000)
@@ -42,96 +34,6 @@ juce::String run (const juce::StringArray& command, int timeoutMs = 10000)
         process.kill();
     return output;
 }
-
-/** A JACK server of its own on the dummy backend: 48 kHz, 64-frame periods.
-
-    JACK registers at most eight servers at a time, and a server that dies
-    without stopping leaves its entry behind unless a server of the same name
-    takes it over. So the names come from a small fixed set, and the server is
-    stopped with SIGTERM. A test process holds its name's lock for the
-    server's life: tests running side by side never share a server. */
-class JackServer
-{
-public:
-    JackServer()
-    {
-        for (int slot = 1; slot <= 6 && ! running; ++slot)
-        {
-            name = "fondline-test-" + juce::String (slot);
-            slotLock = std::make_unique<juce::InterProcessLock> (name);
-            if (! slotLock->enter (0))
-                continue;
-            pidFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".pid");
-            // A server that never answers the probe is stopped and started again.
-            for (int start = 0; start < 3 && ! running; ++start)
-            {
-                startQuietly (process, { "sh", "-c",
-                                         "echo $$ > " + pidFile.getFullPathName() + "; exec jackd -r -n " + name
-                                             + " -d dummy -r 48000 -p 64" });
-                if (auto* probe = connect ("probe"))
-                {
-                    jack_client_close (probe);
-                    running = true;
-                }
-                else if (process.isRunning())
-                {
-                    process.kill();
-                    process.waitForProcessToFinish (10000);
-                }
-            }
-        }
-        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
-    }
-
-    ~JackServer()
-    {
-        if (const int pid = pidFile.loadFileAsString().getIntValue(); pid > 0 && process.isRunning())
-            ::kill (pid, SIGTERM);
-        if (! process.waitForProcessToFinish (10000))
-            process.kill();
-        pidFile.deleteFile();
-    }
-
-    /** A client of this server, waiting while the server comes up. Null when
-        the server is gone, or when it took the client in and never answered:
-        jackd can hang a client that connects while it is still starting. */
-    jack_client_t* connect (const char* clientName) const
-    {
-        for (int attempt = 0; attempt < 200 && process.isRunning(); ++attempt)
-        {
-            struct Open
-            {
-                std::atomic<jack_client_t*> client { nullptr };
-                juce::WaitableEvent done;
-            };
-            auto open = std::make_shared<Open>();
-            std::thread (
-                [open, clientName = std::string (clientName), server = name.toStdString()]
-                {
-                    jack_status_t status {};
-                    open->client =
-                        jack_client_open (clientName.c_str(), jack_options_t (JackNoStartServer | JackServerName),
-                                          &status, server.c_str());
-                    open->done.signal();
-                })
-                .detach();
-            if (! open->done.wait (10000))
-                return nullptr; // the caller stops this server, which ends the open
-            if (auto* client = open->client.load())
-                return client;
-            juce::Thread::sleep (50);
-        }
-        return nullptr;
-    }
-
-    bool running = false;
-    juce::String name;
-
-private:
-    std::unique_ptr<juce::InterProcessLock> slotLock;
-    juce::File pidFile;
-    mutable juce::ChildProcess process;
-};
 
 /** Records one output port of another client into memory. */
 class JackRecorder
@@ -185,28 +87,6 @@ private:
     std::vector<float> samples = std::vector<float> (48000 * 20);
     std::atomic<size_t> written { 0 };
 };
-
-/** The fundamental of a steady stretch of sound, by autocorrelation between
-    25 and 400 Hz. */
-double fundamental (const std::vector<float>& sound, double rate)
-{
-    const auto minLag = (size_t)(rate / 400.0), maxLag = (size_t)(rate / 25.0);
-    double best = 0.0;
-    size_t bestLag = 0;
-    for (auto lag = minLag; lag <= maxLag; ++lag)
-    {
-        double sum = 0.0;
-        for (size_t i = 0; i + lag < sound.size(); ++i)
-            sum += sound[i] * sound[i + lag];
-        sum /= (double)(sound.size() - lag);
-        if (sum > best)
-        {
-            best = sum;
-            bestLag = lag;
-        }
-    }
-    return bestLag > 0 ? rate / (double)bestLag : 0.0;
-}
 
 struct Geometry
 {

@@ -111,12 +111,22 @@ TEST_F (MainWindowTest, TheCommandsKeysShowTheirWindowsOnceAndEscapeHidesThem)
     EXPECT_TRUE (window.audioSettingsWindow.isVisible());
 }
 
-TEST_F (MainWindowTest, ExitAndTheCloseButtonAskTheApplicationToQuit)
+TEST_F (MainWindowTest, ExitCtrlQAndTheCloseButtonAskTheApplicationToQuit)
 {
-    app.window().menuItemSelected (3, 0);
+    using Window = ZawStandAloneApplication::MainWindow;
+    EXPECT_TRUE (app.juce::ApplicationCommandManager::invokeDirectly (Window::quitCommand, false));
     EXPECT_EQ (app.quitRequests, 1);
-    app.window().closeButtonPressed();
+    EXPECT_TRUE (
+        app.getKeyMappings()->keyPressed (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0), &app.window()));
     EXPECT_EQ (app.quitRequests, 2);
+    app.window().closeButtonPressed();
+    EXPECT_EQ (app.quitRequests, 3);
+
+    // The menu shows the key beside "Exit".
+    juce::ApplicationCommandInfo info (Window::quitCommand);
+    app.window().getCommandInfo (Window::quitCommand, info);
+    EXPECT_EQ (info.shortName, "Exit");
+    EXPECT_EQ (info.defaultKeypresses.getFirst().getTextDescription(), "ctrl + Q");
 }
 
 TEST_F (MainWindowTest, MidiOutSwitchesTheToneToMidiOutput)

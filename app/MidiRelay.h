@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <array>
+#include <cstdint>
+
+/** Hands MIDI messages from the JACK process thread to a recipient that may
+    block (one that sends to MIDI output devices), on a thread of its own,
+    "MIDI relay". Pushing neither blocks nor allocates; a message that finds
+    the queue full is dropped. */
+class MidiRelay : private juce::Thread
+{
+public:
+    MidiRelay();
+    ~MidiRelay() override;
+
+    /** Who hears the messages, on the relay thread; none drops them. Set
+        before the first push. */
+    void setRecipient (juce::MidiInputCallback* recipient) noexcept { target = recipient; }
+
+    /** Queues one complete message (one producer at a time). */
+    void push (const uint8_t* data, int size) noexcept;
+
+    /** Waits until every message queued so far has been handed on; for tests. */
+    void waitUntilDelivered();
+
+private:
+    void run() override;
+
+    static constexpr int queueSize = 8192;
+    juce::AbstractFifo queue { queueSize };
+    std::array<uint8_t, queueSize> bytes {};
+    juce::WaitableEvent messagesWaiting, delivered;
+    juce::MidiInputCallback* target = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (MidiRelay)
+};

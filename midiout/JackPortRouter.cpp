@@ -1,0 +1,19 @@
+#include "JackPortRouter.h"
+
+#include "JackMidiOutputDevice.h"
+
+JackPortRouterSlots::JackPortRouterSlots (JackMidiPorts& ports)
+{
+    slots.bass = std::make_unique<JackMidiOutputDevice> (ports.bassOutput);
+    slots.otherNotes = std::make_unique<JackMidiOutputDevice> (ports.keysOutput);
+}
+
+JackPortRouter::JackPortRouter (JackMidiPorts& ports, const std::atomic<int>& bassChannel,
+                                const std::atomic<int>& keysChannel, SettingsSource settingsSource,
+                                const AudioProcessorWITHMidiInFilter* filter)
+    : JackPortRouterSlots (ports),
+      FondlineMidiProcessor (slots, bassChannel, keysChannel, std::move (settingsSource), filter), jackPorts (ports)
+{
+}
+
+JackPortRouter::~JackPortRouter() = default;

@@ -1,0 +1,94 @@
+#include "JackServer.h"
+
+#include <atomic>
+#include <csignal>
+#include <string>
+#include <thread>
+
+bool startQuietly (juce::ChildProcess& process, const juce::StringArray& command)
+{
+    juce::StringArray quoted;
+    for (const auto& argument : command)
+        quoted.add (argument.quoted ('\''));
+    return process.start (juce::StringArray { "sh", "-c", "exec " + quoted.joinIntoString (" ") + " >/dev/null 2>&1" },
+                          0);
+}
+
+JackServer::JackServer()
+{
+    for (int slot = 1; slot <= 6 && ! running; ++slot)
+    {
+        name = "fondline-test-" + juce::String (slot);
+        slotLock = std::make_unique<juce::InterProcessLock> (name);
+        if (! slotLock->enter (0))
+            continue;
+        pidFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".pid");
+        start();
+    }
+    setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+}
+
+JackServer::~JackServer()
+{
+    stop();
+}
+
+bool JackServer::start()
+{
+    // A server that never answers the probe is stopped and started again.
+    for (int attempt = 0; attempt < 3 && ! running; ++attempt)
+    {
+        startQuietly (process, { "sh", "-c",
+                                 "echo $$ > " + pidFile.getFullPathName() + "; exec jackd -r -n " + name
+                                     + " -d dummy -r " + juce::String (sampleRate) + " -p " + juce::String (period) });
+        if (auto* probe = connect ("probe"))
+        {
+            jack_client_close (probe);
+            running = true;
+        }
+        else if (process.isRunning())
+        {
+            process.kill();
+            process.waitForProcessToFinish (10000);
+        }
+    }
+    return running;
+}
+
+void JackServer::stop()
+{
+    if (const int pid = pidFile.loadFileAsString().getIntValue(); pid > 0 && process.isRunning())
+        ::kill (pid, SIGTERM);
+    if (! process.waitForProcessToFinish (10000))
+        process.kill();
+    pidFile.deleteFile();
+    running = false;
+}
+
+jack_client_t* JackServer::connect (const char* clientName) const
+{
+    for (int attempt = 0; attempt < 200 && process.isRunning(); ++attempt)
+    {
+        struct Open
+        {
+            std::atomic<jack_client_t*> client { nullptr };
+            juce::WaitableEvent done;
+        };
+        auto open = std::make_shared<Open>();
+        std::thread (
+            [open, clientName = std::string (clientName), server = name.toStdString()]
+            {
+                jack_status_t status {};
+                open->client = jack_client_open (
+                    clientName.c_str(), jack_options_t (JackNoStartServer | JackServerName), &status, server.c_str());
+                open->done.signal();
+            })
+            .detach();
+        if (! open->done.wait (10000))
+            return nullptr; // the caller stops this server, which ends the open
+        if (auto* client = open->client.load())
+            return client;
+        juce::Thread::sleep (50);
+    }
+    return nullptr;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <jack/jack.h>
+
+#include <memory>
+
+/** Starts a program with its output thrown away: a pipe nobody reads would
+    stall it once full, and a closed output would break its writes. */
+bool startQuietly (juce::ChildProcess& process, const juce::StringArray& command);
+
+/** A JACK server of its own on the dummy backend: 48 kHz, 64-frame periods.
+    JACK_DEFAULT_SERVER names it for the life of the object.
+
+    JACK registers at most eight servers at a time, and a server that dies
+    without stopping leaves its entry behind unless a server of the same name
+    takes it over. So the names come from a small fixed set, and the server is
+    stopped with SIGTERM. A test process holds its name's lock for the
+    server's life: tests running side by side never share a server. */
+class JackServer
+{
+public:
+    JackServer();
+    ~JackServer();
+
+    /** Stops the server, as a user quitting it does; start brings it back
+        under the same name. */
+    void stop();
+    bool start();
+
+    /** A client of this server, waiting while the server comes up. Null when
+        the server is gone, or when it took the client in and never answered:
+        jackd can hang a client that connects while it is still starting. */
+    jack_client_t* connect (const char* clientName) const;
+
+    bool running = false;
+    juce::String name;
+
+    static constexpr int sampleRate = 48000, period = 64;
+
+private:
+    std::unique_ptr<juce::InterProcessLock> slotLock;
+    juce::File pidFile;
+    mutable juce::ChildProcess process;
+};
