@@ -120,11 +120,7 @@ int JackAudioIODevice::getOutputLatencyInSamples()
 juce::String JackAudioIODevice::open (const juce::BigInteger&, const juce::BigInteger& outputChannels, double, int)
 {
     if (! clientUsable())
-    {
-        if (serverGone)
-            lastError = juce::translate ("The JACK server stopped");
-        return lastError;
-    }
+        return getLastError();
 
     close();
     lastError.clear();
@@ -225,9 +221,19 @@ void JackAudioIODevice::handleAsyncUpdate()
     // audio stopped, and the device is closed.
     stop();
     deviceIsOpen = false;
-    lastError = juce::translate ("The JACK server stopped");
+}
+
+juce::String JackAudioIODevice::getLastError()
+{
+    return serverGone ? serverStoppedMessage() : lastError;
+}
+
+juce::String JackAudioIODevice::serverStoppedMessage() const
+{
+    auto message = juce::translate ("The JACK server stopped");
     if (shutdownReason[0] != 0)
-        lastError << " (" << juce::String (juce::CharPointer_UTF8 (shutdownReason.data())) << ")";
+        message << " (" << juce::String (juce::CharPointer_UTF8 (shutdownReason.data())) << ")";
+    return message;
 }
 
 void JackAudioIODevice::process (int numFrames) noexcept

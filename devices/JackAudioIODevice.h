@@ -45,7 +45,7 @@ public:
     void start (juce::AudioIODeviceCallback* callback) override;
     void stop() override;
     bool isPlaying() override { return callback != nullptr; }
-    juce::String getLastError() override { return lastError; }
+    juce::String getLastError() override;
 
     int getCurrentBufferSizeSamples() override;
     double getCurrentSampleRate() override;
@@ -69,6 +69,7 @@ private:
 
     void process (int numFrames) noexcept;
     void handleAsyncUpdate() override;
+    juce::String serverStoppedMessage() const;
     bool clientUsable() const noexcept { return client != nullptr && ! serverGone; }
 
     jack_client_t* client = nullptr;

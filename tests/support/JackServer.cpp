@@ -39,7 +39,7 @@ bool JackServer::start()
     for (int attempt = 0; attempt < 3 && ! running; ++attempt)
     {
         startQuietly (process, { "sh", "-c",
-                                 "echo $$ > " + pidFile.getFullPathName() + "; exec jackd -r -n " + name
+                                 "echo $$ > " + pidFile.getFullPathName() + "; exec jackd -r -S -t 10000 -n " + name
                                      + " -d dummy -r " + juce::String (sampleRate) + " -p " + juce::String (period) });
         if (auto* probe = connect ("probe"))
         {

@@ -11,7 +11,9 @@
 bool startQuietly (juce::ChildProcess& process, const juce::StringArray& command);
 
 /** A JACK server of its own on the dummy backend: 48 kHz, 64-frame periods.
-    JACK_DEFAULT_SERVER names it for the life of the object.
+    JACK_DEFAULT_SERVER names it for the life of the object. It runs
+    synchronously, waiting up to ten seconds for its clients: on a loaded
+    machine a period takes longer, but no client misses one.
 
     JACK registers at most eight servers at a time, and a server that dies
     without stopping leaves its entry behind unless a server of the same name

@@ -1,0 +1,154 @@
+// Devices that come and go while the application runs: MIDI inputs plugged
+// in and pulled out (a device list of the test's making), and the JACK
+// server stopping and coming back.
+
+#include "AppTestSupport.h"
+
+#include "app/MainWindow.h"
+
+#include "devices/MidiInputWatcher.h"
+
+#include "tests/support/JackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+juce::MidiDeviceInfo device (const char* name)
+{
+    return { name, juce::String ("id-") + name };
+}
+
+juce::String names (const std::vector<juce::MidiDeviceInfo>& devices)
+{
+    juce::StringArray all;
+    for (const auto& each : devices)
+        all.add (each.name);
+    return all.joinIntoString (" ");
+}
+} // namespace
+
+TEST (MidiInputWatcher, ReportsEachDeviceThatCameOrWentOnce)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::Array<juce::MidiDeviceInfo> present { device ("A"), device ("B") };
+    std::vector<juce::MidiDeviceInfo> added, removed;
+    MidiInputWatcher watcher ([&] (const auto& info) { added.push_back (info); },
+                              [&] (const auto& info) { removed.push_back (info); }, [&] { return present; });
+
+    struct Step
+    {
+        juce::Array<juce::MidiDeviceInfo> devices;
+        const char* added;
+        const char* removed;
+    };
+    const Step steps[] = {
+        { { device ("A"), device ("B") }, "", "" },  // nothing changed
+        { { device ("A") }, "", "B" },               // pulled out
+        { { device ("C"), device ("A") }, "C", "" }, // plugged in, the order changed
+        { { device ("C"), device ("A") }, "", "" },  // reported once
+        { { device ("B") }, "B", "C A" },            // everything at once
+        { {}, "", "B" },
+    };
+    for (const auto& step : steps)
+    {
+        added.clear();
+        removed.clear();
+        present = step.devices;
+        watcher.checkNow();
+        EXPECT_EQ (names (added), step.added);
+        EXPECT_EQ (names (removed), step.removed);
+    }
+}
+
+//==============================================================================
+struct DeviceWatchTest : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    TemporaryHome home;
+    TestApplication app;
+};
+
+TEST_F (DeviceWatchTest, AKeyboardPulledOutLetsItsKeysGo)
+{
+    app.initialise ({});
+    auto& processor = *app.getProcessor();
+    auto driver = std::make_unique<PlayerDriver> (app.getPlayer());
+
+    // A device of the test's list cannot be opened: what counts is that the
+    // shell lets its keys go when it leaves the list.
+    app.midiInputs.add (device ("keyboard"));
+    app.getMidiInputWatcher()->checkNow();
+
+    // A key held on it sounds the bass; pulling the keyboard out ends it.
+    app.getPlayer().handleIncomingMidiMessage (nullptr, stampedNow (juce::MidiMessage::noteOn (1, 48, 0.8f)));
+    driver->block();
+    ASSERT_EQ (processor.currentVoice.state, voiceState::On);
+
+    app.midiInputs.clear();
+    app.getMidiInputWatcher()->checkNow();
+    driver->block();
+    EXPECT_NE (processor.currentVoice.state, voiceState::On);
+    EXPECT_NE (processor.currentVoice.state, voiceState::Held);
+
+    // The next key starts a bass of its own.
+    app.getPlayer().handleIncomingMidiMessage (nullptr, stampedNow (juce::MidiMessage::noteOn (1, 50, 0.8f)));
+    driver->block();
+    EXPECT_EQ (processor.currentVoice.state, voiceState::On);
+
+    driver.reset();
+    app.shutdown();
+}
+
+TEST_F (DeviceWatchTest, WithoutAnyAudioDeviceTheWindowSaysSo)
+{
+    app.initialise ({});
+    ASSERT_EQ (app.getDeviceManager().getCurrentAudioDevice(), nullptr) << "this machine has a sound card";
+
+    const auto& line = app.window().audioMessage;
+    EXPECT_TRUE (line.isVisible());
+    EXPECT_TRUE (line.getText().contains ("no audio device could be opened")) << line.getText();
+    app.shutdown();
+}
+
+TEST_F (DeviceWatchTest, WhenTheJackServerStopsTheWindowSaysSoAndTheSoundComesBackWithTheServer)
+{
+    JackServer jack;
+    ASSERT_TRUE (jack.running) << "jackd did not start (package jackd2)";
+    juce::StringPairArray settings;
+    settings.set ("audioDeviceState", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>");
+    home.writeSettings (settings);
+    app.initialise ({});
+    auto& devices = app.getDeviceManager();
+    const auto& line = app.window().audioMessage;
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    EXPECT_FALSE (line.isVisible());
+
+    // The device learns of the shutdown on the message thread.
+    jack.stop();
+    for (int waited = 0; waited < 10000 && devices.getCurrentAudioDevice()->isOpen(); waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    app.getAudioDeviceWatcher()->checkNow();
+    EXPECT_TRUE (line.isVisible());
+    EXPECT_TRUE (line.getText().contains ("The JACK server stopped")) << line.getText();
+    EXPECT_FALSE (app.getJackMidiPorts().open.load());
+
+    // Back with the server, ports and all, without the user's help.
+    ASSERT_TRUE (jack.start());
+    app.getAudioDeviceWatcher()->checkNow();
+    auto* device = devices.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_TRUE (device->isOpen());
+    EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_FALSE (line.isVisible());
+    EXPECT_TRUE (app.getJackMidiPorts().open.load());
+    auto* client = jack.connect ("patchbay");
+    ASSERT_NE (client, nullptr);
+    EXPECT_NE (jack_port_by_name (client, "Fondline:midi_in"), nullptr);
+    EXPECT_NE (jack_port_by_name (client, "Fondline:bass_out"), nullptr);
+    jack_client_close (client);
+
+    app.shutdown();
+}
