@@ -279,6 +279,35 @@ TEST_F (EndToEndTest, AKeyClickedOnScreenPlaysTheBassLineThroughJack)
     EXPECT_NEAR (pitches[2], expected, expected * 0.03);
 }
 
+TEST (FondlineCommandLine, AnswersWithoutAWindowAndRefusesToStartWithoutADisplay)
+{
+    struct Case
+    {
+        const char* arguments;
+        int status;
+        const char* says;
+    };
+    // No display at all: only the answers that need none come.
+    const Case cases[] = {
+        { "--version", 0, "Fondline " FONDLINE_VERSION }, { "--help", 0, "usage: Fondline [--keyboard]" },
+        { "--bogus", 2, "unknown option --bogus" },       { "", 1, "cannot open the display" },
+        { "--keyboard", 1, "cannot open the display" },
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.arguments);
+        juce::ChildProcess process;
+        juce::StringArray command { "env", "-u", "DISPLAY", FONDLINE_APP_PATH };
+        if (*test.arguments != 0)
+            command.add (test.arguments);
+        ASSERT_TRUE (process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        const auto output = process.readAllProcessOutput();
+        ASSERT_TRUE (process.waitForProcessToFinish (10000));
+        EXPECT_EQ ((int)process.getExitCode(), test.status);
+        EXPECT_TRUE (output.contains (test.says)) << output;
+    }
+}
+
 //==============================================================================
 TEST_F (EndToEndTest, TheInstrumentOfTheLastRunComesBackWithItsStateAndGoesAgainAtQuitting)
 {

@@ -203,6 +203,10 @@ TEST_F (FxCommand, HelpListsEveryOptionWithItsDefault)
 
     EXPECT_EQ (runCli ("--help").status, 0);
     EXPECT_EQ (runCli ("").status, 2);
+
+    const auto version = runCli ("--version");
+    EXPECT_EQ (version.status, 0);
+    EXPECT_EQ (version.out.trim(), "fondline-cli " FONDLINE_VERSION);
 }
 
 TEST (MidiFileFuzz, RandomAndMutatedFilesNeverCrashTheReader)
