@@ -189,10 +189,13 @@ void FondlineStandAloneApplication::midiInFilterChanged()
     player->queueEndOfEveryKey();
 }
 
-void FondlineStandAloneApplication::midiInputRemoved()
+void FondlineStandAloneApplication::handleAsDeviceMessage (const juce::MidiMessage& message)
 {
-    endEveryNote();
-    player->queueEndOfEveryKey();
+    if (midiProcessor != nullptr)
+        midiProcessor->handleIncomingMidiMessage (nullptr, message);
+    if (jackPortRouter != nullptr)
+        jackPortRouter->handleIncomingMidiMessage (nullptr, message);
+    ZawStandAloneApplication::handleAsDeviceMessage (message);
 }
 
 void FondlineStandAloneApplication::endEveryNote()

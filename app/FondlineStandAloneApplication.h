@@ -58,9 +58,8 @@ public:
     /** A new MIDI-in filter ends every note, the keys it now hides included. */
     void midiInFilterChanged() override;
 
-    /** A MIDI input device that went away ends every note: its keys will
-        send no note-off. */
-    void midiInputRemoved() override;
+    /** To the two routers, then as the shell hands it on. */
+    void handleAsDeviceMessage (const juce::MidiMessage& message) override;
 
     /** Ends every sounding note on every sink at once (Panic): the
         synthesizer's voice and the hosted instrument (the next block's

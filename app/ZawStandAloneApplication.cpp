@@ -53,6 +53,9 @@ void ZawStandAloneApplication::initialise (const juce::String& commandLine)
     player = std::make_unique<MyAudioProcessorPlayer>();
     deviceManager->addAudioCallback (player.get());
 
+    // Watches what every input holds, before anyone else hears it.
+    deviceManager->addMidiInputDeviceCallback ({}, &heldKeys);
+
     // Every input present now is enabled, whatever the saved state says.
     for (const auto& input : availableMidiInputs())
         deviceManager->setMidiInputDeviceEnabled (input.identifier, true);
@@ -93,16 +96,28 @@ void ZawStandAloneApplication::watchDevices (const juce::XmlElement* savedState)
     audioDeviceWatcher->checkNow();
 
     // A device plugged in is heard at once; one pulled out is closed, and
-    // the keys it held are let go.
+    // what it held down is let go, as if it had let go itself.
     midiInputWatcher =
         std::make_unique<MidiInputWatcher> ([this] (const juce::MidiDeviceInfo& device)
                                             { deviceManager->setMidiInputDeviceEnabled (device.identifier, true); },
                                             [this] (const juce::MidiDeviceInfo& device)
                                             {
                                                 deviceManager->setMidiInputDeviceEnabled (device.identifier, false);
-                                                midiInputRemoved();
+                                                for (const auto& release : heldKeys.release (device.identifier))
+                                                    handleAsDeviceMessage (release);
                                             },
                                             [this] { return availableMidiInputs(); });
+}
+
+void ZawStandAloneApplication::handleAsDeviceMessage (const juce::MidiMessage& message)
+{
+    auto stamped = message;
+    stamped.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+    auto* content = mainWindow != nullptr ? mainWindow->getMainComponent() : nullptr;
+    if (auto* callback = content != nullptr ? content->GetMidiInputCallbackIfAny() : nullptr)
+        callback->handleIncomingMidiMessage (nullptr, stamped);
+    else
+        player->handleIncomingMidiMessage (nullptr, stamped);
 }
 
 void ZawStandAloneApplication::shutdown()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioDeviceWatcher.h"
+#include "HeldKeysPerInput.h"
 #include "JackMidiInput.h"
 #include "MyAudioProcessorPlayer.h"
 
@@ -56,9 +57,11 @@ public:
     /** The MIDI input devices present now. */
     virtual juce::Array<juce::MidiDeviceInfo> availableMidiInputs() { return juce::MidiInput::getAvailableDevices(); }
 
-    /** A MIDI input device went away: the keys held on it will send no
-        note-off. The shell has closed it; by default every key is let go. */
-    virtual void midiInputRemoved() { player->queueEndOfEveryKey(); }
+    /** Hands a message on as the device manager hands on a MIDI input
+        device's: the product's own callbacks first (the routers), then the
+        player (or the on-screen keyboard). The shell calls it for the
+        releases of a device that went away. */
+    virtual void handleAsDeviceMessage (const juce::MidiMessage& message);
 
     //==============================================================================
     const juce::String getApplicationName() override { return "Fondline"; }
@@ -99,6 +102,7 @@ public:
     /** Null before initialise and after shutdown. */
     AudioDeviceWatcher* getAudioDeviceWatcher() noexcept { return audioDeviceWatcher.get(); }
     MidiInputWatcher* getMidiInputWatcher() noexcept { return midiInputWatcher.get(); }
+    HeldKeysPerInput& getHeldKeys() noexcept { return heldKeys; }
 
     /** Settings keys of the shell. */
     static constexpr const char* audioDeviceStateRef = "audioDeviceState";
@@ -128,6 +132,8 @@ private:
     void loadMidiInFilter();
     void saveMidiInFilter();
 
+    /** What each MIDI input holds down, for when it goes away. */
+    HeldKeysPerInput heldKeys;
     std::unique_ptr<AudioDeviceWatcher> audioDeviceWatcher;
     std::unique_ptr<MidiInputWatcher> midiInputWatcher;
     bool onScreenKeyboard = false;

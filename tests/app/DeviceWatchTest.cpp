@@ -9,6 +9,7 @@
 #include "devices/MidiInputWatcher.h"
 
 #include "tests/support/JackServer.h"
+#include "tests/support/NoteLedger.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,14 @@ juce::MidiDeviceInfo device (const char* name)
 {
     return { name, juce::String ("id-") + name };
 }
+
+/** A MIDI output that keeps a ledger of what it is sent. */
+struct LedgerOutput : MidiOutputDevice
+{
+    explicit LedgerOutput (NoteLedger& ledgerToFill) : ledger (ledgerToFill) {}
+    void sendMessageNow (const juce::MidiMessage& message) override { ledger.take (message); }
+    NoteLedger& ledger;
+};
 
 juce::String names (const std::vector<juce::MidiDeviceInfo>& devices)
 {
@@ -71,34 +80,42 @@ struct DeviceWatchTest : ::testing::Test
     TestApplication app;
 };
 
-TEST_F (DeviceWatchTest, AKeyboardPulledOutLetsItsKeysGo)
+TEST_F (DeviceWatchTest, AKeyboardPulledOutLetsGoOfWhatItHeldAndOfNothingElse)
 {
+    // Two keyboards on the MIDI outputs: A holds the pedal and the bass key,
+    // B a key above it.
+    const auto a = device ("A"), b = device ("B");
+    app.midiInputs = { a, b };
     app.initialise ({});
-    auto& processor = *app.getProcessor();
-    auto driver = std::make_unique<PlayerDriver> (app.getPlayer());
+    NoteLedger bassOut, keysOut;
+    app.midiOut.exchange (app.midiOut.bass, std::make_unique<LedgerOutput> (bassOut));
+    app.midiOut.exchange (app.midiOut.otherNotes, std::make_unique<LedgerOutput> (keysOut));
+    app.getProcessor()->requestTone (Tone::midiOutput);
 
-    // A device of the test's list cannot be opened: what counts is that the
-    // shell lets its keys go when it leaves the list.
-    app.midiInputs.add (device ("keyboard"));
+    // As the device manager hands a device's message on.
+    const auto play = [this] (const juce::MidiDeviceInfo& from, const juce::MidiMessage& message)
+    {
+        app.getHeldKeys().take (from.identifier, message);
+        app.handleAsDeviceMessage (message);
+    };
+    play (a, juce::MidiMessage::controllerEvent (1, 64, 127));
+    play (a, juce::MidiMessage::noteOn (1, 48, 0.8f));
+    play (b, juce::MidiMessage::noteOn (1, 60, 0.8f));
+    ASSERT_EQ (bassOut.soundingNotes(), 1);
+    ASSERT_EQ (keysOut.soundingNotes(), 1);
+
+    // Past the router's chord window, so that B's key is no late bass key.
+    juce::Thread::sleep ((int)FondlineMidiProcessor::chordWindowMs + 30);
+    app.midiInputs = { b };
     app.getMidiInputWatcher()->checkNow();
+    EXPECT_EQ (bassOut.soundingNotes(), 0) << "the bass A held";
+    EXPECT_FALSE (keysOut.anyPedalDown()) << "the pedal A held";
+    EXPECT_EQ (keysOut.soundingNotes(), 1) << "the key B holds";
+    EXPECT_EQ (bassOut.strayNoteOffs + keysOut.strayNoteOffs, 0);
 
-    // A key held on it sounds the bass; pulling the keyboard out ends it.
-    app.getPlayer().handleIncomingMidiMessage (nullptr, stampedNow (juce::MidiMessage::noteOn (1, 48, 0.8f)));
-    driver->block();
-    ASSERT_EQ (processor.currentVoice.state, voiceState::On);
-
-    app.midiInputs.clear();
-    app.getMidiInputWatcher()->checkNow();
-    driver->block();
-    EXPECT_NE (processor.currentVoice.state, voiceState::On);
-    EXPECT_NE (processor.currentVoice.state, voiceState::Held);
-
-    // The next key starts a bass of its own.
-    app.getPlayer().handleIncomingMidiMessage (nullptr, stampedNow (juce::MidiMessage::noteOn (1, 50, 0.8f)));
-    driver->block();
-    EXPECT_EQ (processor.currentVoice.state, voiceState::On);
-
-    driver.reset();
+    // B lets go itself.
+    play (b, juce::MidiMessage::noteOff (1, 60));
+    EXPECT_EQ (keysOut.soundingNotes(), 0);
     app.shutdown();
 }
 
