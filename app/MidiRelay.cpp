@@ -1,15 +1,19 @@
 #include "MidiRelay.h"
 
+#include <ctime>
+
 MidiRelay::MidiRelay() : juce::Thread ("MIDI relay")
 {
+    sem_init (&messagesWaiting, 0, 0);
     startThread();
 }
 
 MidiRelay::~MidiRelay()
 {
     signalThreadShouldExit();
-    messagesWaiting.signal();
+    sem_post (&messagesWaiting);
     stopThread (2000);
+    sem_destroy (&messagesWaiting);
 }
 
 void MidiRelay::push (const uint8_t* data, int size) noexcept
@@ -22,7 +26,7 @@ void MidiRelay::push (const uint8_t* data, int size) noexcept
     { queue.write (count).forEach ([&] (int index) { bytes[(size_t)index] = *source++; }); };
     copy (length, 2);
     copy (data, size);
-    messagesWaiting.signal();
+    sem_post (&messagesWaiting);
 }
 
 void MidiRelay::waitUntilDelivered()
@@ -36,7 +40,16 @@ void MidiRelay::run()
     juce::HeapBlock<uint8_t> message (0x10000);
     while (! threadShouldExit())
     {
-        messagesWaiting.wait (100);
+        // Wakes for each message, and now and then to see whether to stop.
+        timespec until {};
+        clock_gettime (CLOCK_REALTIME, &until);
+        until.tv_nsec += 100'000'000;
+        if (until.tv_nsec >= 1'000'000'000)
+        {
+            until.tv_sec += 1;
+            until.tv_nsec -= 1'000'000'000;
+        }
+        sem_timedwait (&messagesWaiting, &until);
         while (queue.getNumReady() >= 2)
         {
             uint8_t length[2];

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 
+#include <semaphore.h>
+
 /** Hands MIDI messages from the JACK process thread to a recipient that may
     block (one that sends to MIDI output devices), on a thread of its own,
-    "MIDI relay". Pushing neither blocks nor allocates; a message that finds
-    the queue full is dropped. */
+    "MIDI relay". Pushing neither blocks, locks nor allocates (it posts a
+    semaphore); a message that finds the queue full is dropped. */
 class MidiRelay : private juce::Thread
 {
 public:
@@ -31,7 +33,8 @@ private:
     static constexpr int queueSize = 8192;
     juce::AbstractFifo queue { queueSize };
     std::array<uint8_t, queueSize> bytes {};
-    juce::WaitableEvent messagesWaiting, delivered;
+    sem_t messagesWaiting;
+    juce::WaitableEvent delivered;
     juce::MidiInputCallback* target = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (MidiRelay)
