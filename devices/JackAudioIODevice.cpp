@@ -174,6 +174,7 @@ void JackAudioIODevice::start (juce::AudioIODeviceCallback* newCallback)
     {
         const juce::SpinLock::ScopedLockType hold (callbackLock);
         callback = newCallback;
+        startedBlockSize = newCallback != nullptr ? getCurrentBufferSizeSamples() : 0;
     }
 
     if (oldCallback != nullptr)
@@ -186,6 +187,7 @@ void JackAudioIODevice::stop()
     {
         const juce::SpinLock::ScopedLockType hold (callbackLock);
         callback = nullptr;
+        startedBlockSize = 0;
     }
 
     if (oldCallback != nullptr)
@@ -217,10 +219,21 @@ void JackAudioIODevice::shutdownCallback (jack_status_t, const char* reason, voi
 
 void JackAudioIODevice::handleAsyncUpdate()
 {
-    // The process callback runs no more: the callback learns that the
-    // audio stopped, and the device is closed.
-    stop();
-    deviceIsOpen = false;
+    if (serverGone)
+    {
+        // The process callback runs no more: the callback learns that the
+        // audio stopped, and the device is closed.
+        stop();
+        deviceIsOpen = false;
+        return;
+    }
+
+    if (restartNeeded.exchange (false) && callback != nullptr)
+    {
+        auto* const running = callback;
+        stop();
+        start (running);
+    }
 }
 
 juce::String JackAudioIODevice::getLastError()
@@ -276,7 +289,13 @@ void JackAudioIODevice::process (int numFrames) noexcept
         // Start and stop hold the lock for an instant: a cycle that meets
         // them plays silence rather than wait.
         const juce::SpinLock::ScopedTryLockType hold (callbackLock);
-        if (hold.isLocked() && callback != nullptr && numActive > 0)
+        if (hold.isLocked() && callback != nullptr && numFrames != startedBlockSize.load())
+        {
+            // A new period: the callback was prepared for another block size.
+            if (! restartNeeded.exchange (true))
+                triggerAsyncUpdate();
+        }
+        else if (hold.isLocked() && callback != nullptr && numActive > 0)
         {
             callback->audioDeviceIOCallbackWithContext (nullptr, 0, activeBuffers.data(), numActive, numFrames, {});
             rendered = true;

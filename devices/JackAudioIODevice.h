@@ -19,6 +19,10 @@
     Each cycle hands "midi_in" to the ports' listener, then renders the audio
     through the device's callback, then closes the output ports' cycles.
 
+    When the server changes its period, the callback is stopped and started
+    again on the message thread (so that the player prepares for the new
+    block size); the cycles in between play silence.
+
     When the server goes away, the device says so (serverWentAway, and
     getLastError says why), stops its callback on the message thread and is
     closed; a new device must be made once the server is back. Closing
@@ -89,6 +93,10 @@ private:
 
     juce::AudioIODeviceCallback* callback = nullptr;
     juce::SpinLock callbackLock;
+
+    /** The block size the callback was started with; 0 while none runs. */
+    std::atomic<int> startedBlockSize { 0 };
+    std::atomic<bool> restartNeeded { false };
 
     std::atomic<bool> serverGone { false };
     /** Why the server shut the client down, written once by JACK's thread

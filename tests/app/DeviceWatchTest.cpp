@@ -169,3 +169,26 @@ TEST_F (DeviceWatchTest, WhenTheJackServerStopsTheWindowSaysSoAndTheSoundComesBa
 
     app.shutdown();
 }
+
+TEST_F (DeviceWatchTest, WhenTheJackServerChangesItsPeriodTheProcessorIsPreparedForTheNewBlockSize)
+{
+    JackServer jack;
+    ASSERT_TRUE (jack.running) << "jackd did not start (package jackd2)";
+    juce::StringPairArray settings;
+    settings.set ("audioDeviceState", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>");
+    home.writeSettings (settings);
+    app.initialise ({});
+    auto& processor = *app.getProcessor();
+    ASSERT_EQ (processor.getBlockSize(), JackServer::period);
+
+    auto* client = jack.connect ("patchbay");
+    ASSERT_NE (client, nullptr);
+    ASSERT_EQ (jack_set_buffer_size (client, 4 * JackServer::period), 0);
+    for (int waited = 0; waited < 10000 && processor.getBlockSize() != 4 * JackServer::period; waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_EQ (processor.getBlockSize(), 4 * JackServer::period);
+    EXPECT_TRUE (app.getDeviceManager().getCurrentAudioDevice()->isPlaying());
+    jack_client_close (client);
+
+    app.shutdown();
+}
