@@ -2,8 +2,8 @@
 // per sample, each beside a baseline measured in the same run:
 //   - reading: std::sin per sample (what a formula "sin(VCO1)" costs);
 //   - rebuild: the same band tables by additive synthesis with std::sin.
-#include "synth/EnvelopeEvaluator.h"
 #include "synth/ZAWAudioProcessor.h"
+#include "synth/curves/EnvelopeEvaluator.h"
 #include "tests/support/StubbedProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +17,7 @@ class BenchProcessor : public StubbedProcessor<ZAWAudioProcessor>
 {
 public:
     using ZAWAudioProcessor::updateWaveForm;
-    void updateWaveForm (CFuncDrawer*) override {}
+    void updateWaveForm (DrawnCurve*) override {}
     void clearWav() override {}
     void buildWav() override {}
 
@@ -28,9 +28,9 @@ public:
 constexpr int blockSize = 1024; // one 512-sample host block at 44100 Hz
 constexpr double twoPi = 6.283185307179586;
 
-std::unique_ptr<CFuncDrawer> makeCurve()
+std::unique_ptr<DrawnCurve> makeCurve()
 {
-    auto curve = CFuncDrawer::createWave (5);
+    auto curve = DrawnCurve::createWave (5);
     // "Growl Bass FM" WAV1
     const CurvePoint pts[] = {
         { 0, 84 },  { 7, 34 },  { 9, 18 },   { 10, 5 },   { 17, 0 },   { 26, 0 },   { 34, 13 },
@@ -110,7 +110,7 @@ BENCHMARK (BM_CurveFuncPerSample);
 
 static void BM_EnvelopePerSample (benchmark::State& state)
 {
-    auto env = CFuncDrawer::createEnvelope (2);
+    auto env = DrawnCurve::createEnvelope (2);
     const CurvePoint pts[] = { { 0, 94 }, { 23, 35 }, { 172, 60 } };
     env->setPoints (pts, 3);
     std::vector<double> t (blockSize), out (blockSize, 0.0);
@@ -131,13 +131,13 @@ BENCHMARK (BM_EnvelopePerSample);
 //==============================================================================
 static void BM_FFT2048 (benchmark::State& state)
 {
-    FFTstream fft;
-    std::vector<FFTstream::complex> data (2048);
+    ComplexFft fft;
+    std::vector<ComplexFft::complex> data (2048);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = { std::sin (0.1 * double (i)), 0.0 };
     for (auto _ : state)
     {
-        fft.FFT (11, data.data(), (state.iterations() & 1) != 0);
+        fft.transform (11, data.data(), (state.iterations() & 1) != 0);
         benchmark::DoNotOptimize (data.data());
     }
 }

@@ -1,4 +1,4 @@
-#include "EquasynAudioProcessor.h"
+#include "synth/EquasynAudioProcessor.h"
 
 EquasynAudioProcessor::EquasynAudioProcessor()
 {
@@ -11,7 +11,7 @@ EquasynAudioProcessor::EquasynAudioProcessor()
 EquasynAudioProcessor::~EquasynAudioProcessor() = default;
 
 //==============================================================================
-void EquasynAudioProcessor::updateWaveForm (CFuncDrawer* curve)
+void EquasynAudioProcessor::updateWaveForm (DrawnCurve* curve)
 {
     for (int n = 0; n < numIndexed; ++n)
         if (curve != nullptr && waveCurves[n].get() == curve)

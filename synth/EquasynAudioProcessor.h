@@ -1,11 +1,11 @@
 #pragma once
 
-#include "CFormulEdit.h"
-#include "ControllerCurve.h"
-#include "EquasynSignalBuffers.h"
-#include "RandomSource.h"
-#include "ZAWAudioProcessor.h"
 #include "engine/ZawMidiInput.h"
+#include "synth/ZAWAudioProcessor.h"
+#include "synth/formula/FormulaField.h"
+#include "synth/signals/ControllerCurve.h"
+#include "synth/signals/RandomSource.h"
+#include "synth/signals/SignalBuffers.h"
 
 #include <atomic>
 #include <memory>
@@ -48,7 +48,7 @@ public:
         while compiling. Non-empty definitions replace those of g and h first.
         Returns true when the field now holds the new formula; otherwise its
         last good formula stays in force and the compile message says why. */
-    bool changeFormula (CFormulEdit& field, int position, const juce::String& definitionOfG,
+    bool changeFormula (FormulaField& field, int position, const juce::String& definitionOfG,
                         const juce::String& definitionOfH);
 
     /** Calls every node's allocator of every compiled formula, oscillator 9 and
@@ -60,17 +60,17 @@ public:
     juce::String InlineSubtititute (const juce::String& text) const;
 
     /** Recomputes a field's blockConstant (nothing for an absent field). */
-    void setAllTheSameTime (CFormulEdit* field, int index);
+    void setAllTheSameTime (FormulaField* field, int index);
 
     /** The oscillator or expression field n (1..9), null while absent. */
-    CFormulEdit* getOscillator (int n) const noexcept { return oscillators[n - 1].get(); }
-    CFormulEdit* getExpression (int n) const noexcept { return expressions[n - 1].get(); }
+    FormulaField* getOscillator (int n) const noexcept { return oscillators[n - 1].get(); }
+    FormulaField* getExpression (int n) const noexcept { return expressions[n - 1].get(); }
 
-    CFormulEdit waveForm { "0" };
-    CFormulEdit filterFrequency { "0" };
-    CFormulEdit filterResonance { "0" };
-    std::unique_ptr<CFormulEdit> oscillators[numIndexed];
-    std::unique_ptr<CFormulEdit> expressions[numIndexed];
+    FormulaField waveForm { "0" };
+    FormulaField filterFrequency { "0" };
+    FormulaField filterResonance { "0" };
+    std::unique_ptr<FormulaField> oscillators[numIndexed];
+    std::unique_ptr<FormulaField> expressions[numIndexed];
 
     juce::String patternG;
     juce::String patternH;
@@ -85,21 +85,21 @@ public:
     //==============================================================================
     // Drawn curves and wave tables (each curve exists while a field uses it)
 
-    std::unique_ptr<CFuncDrawer> waveCurves[numIndexed];
-    std::unique_ptr<CFuncDrawer> transferCurves[numIndexed];
-    std::unique_ptr<CFuncDrawer> envelopeCurves[numIndexed];
-    std::unique_ptr<CFuncDrawer> releaseCurves[numIndexed];
+    std::unique_ptr<DrawnCurve> waveCurves[numIndexed];
+    std::unique_ptr<DrawnCurve> transferCurves[numIndexed];
+    std::unique_ptr<DrawnCurve> envelopeCurves[numIndexed];
+    std::unique_ptr<DrawnCurve> releaseCurves[numIndexed];
     WaveTableSet waveTables[numIndexed];
 
     using ZAWAudioProcessor::updateWaveForm;
-    void updateWaveForm (CFuncDrawer* curve) override;
+    void updateWaveForm (DrawnCurve* curve) override;
     void clearWav() override;
     void buildWav() override;
 
     /** The value of WAVE slot + 1 at phase x (0 while the wave does not exist). */
     double wavForm (double x, int slot, double& previousPhase, int& band) const noexcept
     {
-        const CFuncDrawer* curve = waveCurves[slot].get();
+        const DrawnCurve* curve = waveCurves[slot].get();
         return curve != nullptr ? readWaveTable (&waveTables[slot], *curve, x, previousPhase, band) : 0.0;
     }
 
@@ -164,7 +164,7 @@ public:
     //==============================================================================
     // Voice signals
 
-    EquasynSignalBuffers buffers;
+    SignalBuffers buffers;
     double sliderValues[numIndexed] = {};
 
     /** Oscillator start phases, the per-note random values and noise. */
@@ -334,7 +334,7 @@ private:
     // Patch loading steps, in the order of the chunks
     void resetBeforePatch();
     void readPatchNameAndFlags (ChunkReader& reader);
-    void compileLoaded (CFormulEdit& field, const char* tag, const juce::String& definitionOfG,
+    void compileLoaded (FormulaField& field, const char* tag, const juce::String& definitionOfG,
                         const juce::String& definitionOfH, PatchLoadReport& report);
     void readMainFormulas (ChunkReader& reader, const juce::String& definitionOfG, const juce::String& definitionOfH,
                            PatchLoadReport& report);
@@ -393,16 +393,16 @@ private:
     juce::MidiBuffer pieceMidi; // a host block longer than announced, piece by piece
 
     // Patch compilation steps
-    bool compile (CFormulEdit& field, const juce::String& expanded);
-    void restoreLastGood (CFormulEdit& field);
-    bool dependencyRuleHolds (const CFormulEdit& field, int position) const;
+    bool compile (FormulaField& field, const juce::String& expanded);
+    void restoreLastGood (FormulaField& field);
+    bool dependencyRuleHolds (const FormulaField& field, int position) const;
     juce::String s1ErrorOfFields() const;
-    bool recompileDependants (CFormulEdit& field, int expression);
+    bool recompileDependants (FormulaField& field, int expression);
     void bringStructureInLine();
     void createOrDeleteFields();
     void createOrDeleteCurves();
-    bool anyFieldUses (bool CFormulEdit::Usage::*flag) const;
-    bool anyFieldUses (const bool (CFormulEdit::Usage::*flags)[numIndexed], int index) const;
+    bool anyFieldUses (bool FormulaField::Usage::*flag) const;
+    bool anyFieldUses (const bool (FormulaField::Usage::*flags)[numIndexed], int index) const;
     template <typename Visit> void forEachField (Visit&& visit) const;
     void allocateFormulas (int size, bool onlyNew);
 

@@ -1,7 +1,7 @@
 // Finding patches: the factory patches embedded as resources, the user's patch
 // files, listing them by name and category, and loading one.
 
-#include "EquasynAudioProcessor.h"
+#include "synth/EquasynAudioProcessor.h"
 
 #include "engine/readAndWriteDataChunk.h"
 

@@ -2,8 +2,8 @@
 // MIDI into voice records and controller curves, the running time and the
 // bar phase, the voice rendered segment by segment on the internal clock, and
 // the result brought to the host's rate. Also the parameters.
-#include "EnvelopeEvaluator.h"
-#include "EquasynAudioProcessor.h"
+#include "synth/EquasynAudioProcessor.h"
+#include "synth/curves/EnvelopeEvaluator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -393,8 +393,8 @@ void EquasynAudioProcessor::processReplacingExecute (int slot, int first, int en
 void EquasynAudioProcessor::evaluateEnvelopes (bool released, const double* voiceTime, const double* noteTime,
                                                int first, int end, int previous)
 {
-    const CFuncDrawer* envelopes[numIndexed];
-    const CFuncDrawer* releases[numIndexed];
+    const DrawnCurve* envelopes[numIndexed];
+    const DrawnCurve* releases[numIndexed];
     for (int n = 0; n < numIndexed; ++n)
     {
         envelopes[n] = envelopeCurves[n].get();

@@ -1,7 +1,7 @@
 // The synthesizer's side of the voice records: the sounding frequency of a
 // record, and the application of the queued records at their sample times
 // while the block is rendered.
-#include "EquasynAudioProcessor.h"
+#include "synth/EquasynAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>

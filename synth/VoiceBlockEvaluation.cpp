@@ -1,7 +1,7 @@
 // One segment of the voice: the velocity buffer, the expressions and
 // oscillators (highest number first, since field n may only read fields
 // above it), the wave form, the filter and the amplitude stage.
-#include "EquasynAudioProcessor.h"
+#include "synth/EquasynAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +49,7 @@ inline double damping (double d, double a, double y1, double y2, bool floor) noe
 /** Evaluates a field over [first, end); an expression or oscillator that is
     the same throughout the block over its first sample only. Returns its
     values, null when the field has no formula. */
-const double* evaluateField (CFormulEdit* field, int first, int end, bool once = false) noexcept
+const double* evaluateField (FormulaField* field, int first, int end, bool once = false) noexcept
 {
     if (field == nullptr || ! field->isCompiled())
         return nullptr;
@@ -99,7 +99,7 @@ void EquasynAudioProcessor::evaluateIndexedFields (int first, int end, int previ
 
     for (int n = numIndexed; n >= 1; --n)
     {
-        if (CFormulEdit* expression = getExpression (n))
+        if (FormulaField* expression = getExpression (n))
             if (const double* values = evaluateField (expression, first, end, true);
                 values != nullptr && expression->blockConstant)
             {
@@ -109,7 +109,7 @@ void EquasynAudioProcessor::evaluateIndexedFields (int first, int end, int previ
                     std::fill (owned + first + 1, owned + end, owned[first]);
             }
 
-        CFormulEdit* oscillator = getOscillator (n);
+        FormulaField* oscillator = getOscillator (n);
         const double* frequency = evaluateField (oscillator, first, end, true);
         if (frequency == nullptr)
             continue;

@@ -1,4 +1,4 @@
-#include "ZAWAudioProcessor.h"
+#include "synth/ZAWAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +37,11 @@ void ZAWAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     nominalBlockSize = internalClock.toEvent (maximumExpectedSamplesPerBlock);
 }
 
-FFTstream& ZAWAudioProcessor::getFFTstream()
+ComplexFft& ZAWAudioProcessor::getFft()
 {
-    if (fftStream == nullptr)
-        fftStream = std::make_unique<FFTstream>();
-    return *fftStream;
+    if (fft == nullptr)
+        fft = std::make_unique<ComplexFft>();
+    return *fft;
 }
 
 //==============================================================================
@@ -51,13 +51,13 @@ constexpr int tableSize = WaveTableSet::tableSize;
 constexpr int maxHarmonic = tableSize / 2 - 1; // bin 1024 is always cleared
 } // namespace
 
-void ZAWAudioProcessor::updateWaveForm (double** tables, CFuncDrawer* curve)
+void ZAWAudioProcessor::updateWaveForm (double** tables, DrawnCurve* curve)
 {
     if (tables == nullptr || curve == nullptr)
         return;
 
-    using complex = FFTstream::complex;
-    auto& fft = getFFTstream();
+    using complex = ComplexFft::complex;
+    auto& fft = getFft();
     spectrum.resize (tableSize);
     bandSpectrum.resize (tableSize);
 
@@ -69,7 +69,7 @@ void ZAWAudioProcessor::updateWaveForm (double** tables, CFuncDrawer* curve)
         spectrum[static_cast<size_t> (i)] = complex (raw[i], 0.0);
 
     // 2. Its spectrum.
-    fft.FFT (WaveTableSet::log2TableSize, spectrum.data(), false);
+    fft.transform (WaveTableSet::log2TableSize, spectrum.data(), false);
 
     // 3. Each band keeps bins 1..h and N-h..N-1 (and DC unless the curve removes its mean).
     //    Both band spectra are Hermitian, so two bands share one inverse FFT:
@@ -100,7 +100,7 @@ void ZAWAudioProcessor::updateWaveForm (double** tables, CFuncDrawer* curve)
             y[tableSize - j] = complex (ma * hi.real() - mb * hi.imag(), ma * hi.imag() + mb * hi.real());
         }
 
-        fft.FFT (WaveTableSet::log2TableSize, y, true);
+        fft.transform (WaveTableSet::log2TableSize, y, true);
 
         const double* yd = reinterpret_cast<const double*> (y);
         double* ta = tables[k + 1];
@@ -118,7 +118,7 @@ void ZAWAudioProcessor::updateWaveForm (double** tables, CFuncDrawer* curve)
     curve->setDrawing (false);
 }
 
-void ZAWAudioProcessor::updateWaveForm (WaveTableSet& tables, CFuncDrawer& curve)
+void ZAWAudioProcessor::updateWaveForm (WaveTableSet& tables, DrawnCurve& curve)
 {
     if (! tables.isAllocated())
         return;
@@ -137,7 +137,7 @@ void ZAWAudioProcessor::updateWaveForm (WaveTableSet& tables, CFuncDrawer& curve
         std::copy (scratch.table (k), scratch.table (k) + tableSize, tables.table (k));
 }
 
-void ZAWAudioProcessor::readWaveTableBlock (const WaveTableSet* tables, const CFuncDrawer& curve, const double* x,
+void ZAWAudioProcessor::readWaveTableBlock (const WaveTableSet* tables, const DrawnCurve& curve, const double* x,
                                             double* out, int n, double& previousPhase, int& band) const noexcept
 {
     if (curve.isDrawing() || tables == nullptr || ! tables->isAllocated())

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "FFTstream.h"
-#include "WaveBandLadder.h"
-#include "WaveTableSet.h"
 #include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "engine/EventClock.h"
-#include "funcDrawer.h"
+#include "synth/curves/ComplexFft.h"
+#include "synth/curves/DrawnCurve.h"
+#include "synth/curves/WaveBandLadder.h"
+#include "synth/curves/WaveTableSet.h"
 
 #include <cmath>
 #include <cstdint>
@@ -35,7 +35,7 @@ public:
         EquasynAudioProcessor. */
 
     /** Finds the WAVE slot holding curve (none: nothing) and rebuilds its tables. */
-    virtual void updateWaveForm (CFuncDrawer* curve) = 0;
+    virtual void updateWaveForm (DrawnCurve* curve) = 0;
     /** Frees all wave table sets. */
     virtual void clearWav() = 0;
     /** Allocates the nine wave table sets for getBandCount() and rebuilds the
@@ -56,21 +56,21 @@ public:
         curve's drawing flag. Not for the audio thread (it may allocate the FFT
         on first use).
 
-        Note: EquasynAudioProcessor's override of updateWaveForm(CFuncDrawer*)
+        Note: EquasynAudioProcessor's override of updateWaveForm(DrawnCurve*)
         hides this overload; bring it in with
         `using ZAWAudioProcessor::updateWaveForm;`. */
-    void updateWaveForm (double** tables, CFuncDrawer* curve);
+    void updateWaveForm (double** tables, DrawnCurve* curve);
 
     /** The same for a WaveTableSet; only min(band count of the set, getBandCount())
         band tables are rebuilt. */
-    void updateWaveForm (WaveTableSet& tables, CFuncDrawer& curve);
+    void updateWaveForm (WaveTableSet& tables, DrawnCurve& curve);
 
     /** The wave lookup (`wavForm` once the slot is known):
         the value of the curve's wave tables at phase x. previousPhase and band
         are the per-use state of the calling node (start with 0 and 0).
         Reads the curve directly when its drawing flag is set or when the set
         has no tables. Allocates nothing. */
-    inline double readWaveTable (const WaveTableSet* tables, const CFuncDrawer& curve, double x, double& previousPhase,
+    inline double readWaveTable (const WaveTableSet* tables, const DrawnCurve& curve, double x, double& previousPhase,
                                  int& band) const noexcept;
 
     /** Linear interpolation in one 2048-entry periodic table at 0 <= phase < 1
@@ -78,7 +78,7 @@ public:
     static inline double interpolateWaveTable (const double* table, double phase) noexcept;
 
     /** readWaveTable over a block: out[i] for phases x[i], i < n (x and out may alias). */
-    void readWaveTableBlock (const WaveTableSet* tables, const CFuncDrawer& curve, const double* x, double* out, int n,
+    void readWaveTableBlock (const WaveTableSet* tables, const DrawnCurve& curve, const double* x, double* out, int n,
                              double& previousPhase, int& band) const noexcept;
 
     /** The fractional part of x in 0 <= phase < 1 (negative x wrap upwards; a
@@ -124,7 +124,7 @@ public:
     int getBandCount() const noexcept { return bandLadder.size(); }
 
     /** The FFT, created on first use. */
-    FFTstream& getFFTstream();
+    ComplexFft& getFft();
 
 protected:
     // Clock, set by prepareToPlay.
@@ -136,11 +136,11 @@ protected:
     int nominalBlockSize = 64; ///< B
 
     WaveBandLadder bandLadder;
-    std::unique_ptr<FFTstream> fftStream;
+    std::unique_ptr<ComplexFft> fft;
 
 private:
-    std::vector<FFTstream::complex> spectrum; // scratch of the rebuild
-    std::vector<FFTstream::complex> bandSpectrum;
+    std::vector<ComplexFft::complex> spectrum; // scratch of the rebuild
+    std::vector<ComplexFft::complex> bandSpectrum;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZAWAudioProcessor)
 };
@@ -163,7 +163,7 @@ inline double ZAWAudioProcessor::interpolateWaveTable (const double* table, doub
     return table[i] + (table[i + 1] - table[i]) * fraction;
 }
 
-inline double ZAWAudioProcessor::readWaveTable (const WaveTableSet* tables, const CFuncDrawer& curve, double x,
+inline double ZAWAudioProcessor::readWaveTable (const WaveTableSet* tables, const DrawnCurve& curve, double x,
                                                 double& previousPhase, int& band) const noexcept
 {
     const double phase = wrapPhase (x);

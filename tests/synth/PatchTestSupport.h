@@ -1,7 +1,7 @@
 #pragma once
 
 #include "synth/EquasynAudioProcessor.h"
-#include "synth/PatchText.h"
+#include "synth/patch/PatchText.h"
 
 #include <gtest/gtest.h>
 

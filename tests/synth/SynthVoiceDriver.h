@@ -78,7 +78,7 @@ public:
     }
 
     /** Compiles a field's new text; false when rejected. */
-    bool setFormula (CFormulEdit& field, const juce::String& text)
+    bool setFormula (FormulaField& field, const juce::String& text)
     {
         field.text = text;
         return changeFormula (field, -1, {}, {});

@@ -13,12 +13,12 @@ class ZAWTestProcessor : public StubbedProcessor<ZAWAudioProcessor>
 public:
     using ZAWAudioProcessor::updateWaveForm;
 
-    std::array<std::unique_ptr<CFuncDrawer>, 9> waves;
+    std::array<std::unique_ptr<DrawnCurve>, 9> waves;
     std::array<WaveTableSet, 9> waveTables;
     int clearCount = 0;
     int buildCount = 0;
 
-    void updateWaveForm (CFuncDrawer* curve) override
+    void updateWaveForm (DrawnCurve* curve) override
     {
         for (size_t n = 0; n < waves.size(); ++n)
             if (waves[n] != nullptr && waves[n].get() == curve)
@@ -50,10 +50,10 @@ public:
     }
 
     /** Creates WAVE slot (1..9) with the given points and builds its tables. */
-    CFuncDrawer& makeWave (int n, std::initializer_list<CurvePoint> points = {})
+    DrawnCurve& makeWave (int n, std::initializer_list<CurvePoint> points = {})
     {
         const auto s = static_cast<size_t> (n - 1);
-        waves[s] = CFuncDrawer::createWave (n);
+        waves[s] = DrawnCurve::createWave (n);
         if (points.size() > 0)
             waves[s]->setPoints (points.begin(), points.size());
         if (! waveTables[s].isAllocated())

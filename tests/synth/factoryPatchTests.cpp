@@ -5,7 +5,7 @@
 
 #include "FormulaTestSupport.h"
 #include "PatchTestSupport.h"
-#include "synth/FormulaText.h"
+#include "synth/formula/FormulaText.h"
 
 #include <gtest/gtest.h>
 
@@ -226,9 +226,9 @@ TEST (FactoryPatches, EveryFormulaCompilesAsStoredAndEveryCurveIsUsed)
         p.load (true, i);
 
         // No field fell back to an earlier formula: each holds its stored text, compiled.
-        const std::pair<const char*, const CFormulEdit*> mainFields[] = { { "WVFM", &p.waveForm },
-                                                                          { "FREQ", &p.filterFrequency },
-                                                                          { "RESO", &p.filterResonance } };
+        const std::pair<const char*, const FormulaField*> mainFields[] = { { "WVFM", &p.waveForm },
+                                                                           { "FREQ", &p.filterFrequency },
+                                                                           { "RESO", &p.filterResonance } };
         for (const auto& [tag, field] : mainFields)
         {
             EXPECT_EQ (field->text, unquoted (chunks.value (tag))) << tag;
@@ -254,7 +254,7 @@ TEST (FactoryPatches, EveryFormulaCompilesAsStoredAndEveryCurveIsUsed)
                         EXPECT_GT (j, n - 1) << tag << " uses " << name << j + 1;
             }
 
-            const std::pair<const char*, const CFuncDrawer*> curves[] = {
+            const std::pair<const char*, const DrawnCurve*> curves[] = {
                 { "WAV", p.waveCurves[n - 1].get() },
                 { "GGG", p.transferCurves[n - 1].get() },
                 { "ENV", p.envelopeCurves[n - 1].get() },

@@ -75,7 +75,7 @@ TEST (Rendering, RateRanges)
 TEST (Rendering, RandomDrawsIgnoreTheProcessWideGenerator)
 {
     std::srand (1);
-    double expectedPhases[EquasynSignalBuffers::numIndexed];
+    double expectedPhases[SignalBuffers::numIndexed];
     for (double& phase : expectedPhases)
         phase = (std::rand() % 1000) * 0.001;
 
@@ -86,7 +86,7 @@ TEST (Rendering, RandomDrawsIgnoreTheProcessWideGenerator)
         std::srand (seed);
         std::rand();
         MovingVoice synth (192000.0, 101);
-        for (int n = 0; n < EquasynSignalBuffers::numIndexed; ++n)
+        for (int n = 0; n < SignalBuffers::numIndexed; ++n)
             EXPECT_EQ (synth.buffers.oscillatorPhases[n][0], expectedPhases[n]);
 
         ASSERT_TRUE (synth.setFormula (synth.waveForm, "sin(VCO1) + noise * rdm2"));

@@ -44,9 +44,9 @@ double tableMean (const double* t)
 } // namespace
 
 //==============================================================================
-TEST (FFTstream, MatchesTheDefinitionForwardAndInverse)
+TEST (ComplexFft, MatchesTheDefinitionForwardAndInverse)
 {
-    FFTstream fft;
+    ComplexFft fft;
     juce::Random random (7);
     for (int log2 : { 0, 1, 2, 3, 6, 9 })
     {
@@ -56,34 +56,34 @@ TEST (FFTstream, MatchesTheDefinitionForwardAndInverse)
             v = { random.nextDouble() * 2 - 1, random.nextDouble() * 2 - 1 };
 
         auto y = x;
-        fft.FFT (log2, y.data(), false);
+        fft.transform (log2, y.data(), false);
         const auto expected = naiveDFT (x, false);
         for (size_t k = 0; k < n; ++k)
             EXPECT_LT (std::abs (y[k] - expected[k]), 1e-10) << "n " << n << " k " << k;
 
         auto back = y;
-        fft.FFT (log2, back.data(), true);
+        fft.transform (log2, back.data(), true);
         for (size_t k = 0; k < n; ++k)
             EXPECT_LT (std::abs (back[k] - x[k]), 1e-12);
     }
 }
 
-TEST (FFTstream, TransformsOfTheTableSizeRoundTrip)
+TEST (ComplexFft, TransformsOfTheTableSizeRoundTrip)
 {
-    FFTstream fft;
+    ComplexFft fft;
     std::vector<std::complex<double>> x (N);
     for (int i = 0; i < N; ++i)
         x[size_t (i)] = { std::sin (0.01 * i * i), 0.0 };
     auto y = x;
-    fft.FFT (11, y.data(), false);
-    fft.FFT (11, y.data(), true);
+    fft.transform (11, y.data(), false);
+    fft.transform (11, y.data(), true);
     for (int i = 0; i < N; ++i)
         EXPECT_NEAR (y[size_t (i)].real(), x[size_t (i)].real(), 1e-13);
 
     // out-of-range sizes leave the data untouched
     y = x;
-    fft.FFT (-1, y.data(), false);
-    fft.FFT (FFTstream::maxLog2Size + 1, y.data(), false);
+    fft.transform (-1, y.data(), false);
+    fft.transform (ComplexFft::maxLog2Size + 1, y.data(), false);
     EXPECT_EQ (y, x);
 }
 

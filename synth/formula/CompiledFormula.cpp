@@ -1,7 +1,7 @@
-#include "analyseur.h"
+#include "synth/formula/CompiledFormula.h"
 
-#include "FormulaEvaluation.h"
-#include "FormulaNameBindings.h"
+#include "synth/formula/FormulaEvaluation.h"
+#include "synth/formula/FormulaNameBindings.h"
 
 #include <charconv>
 #include <cstdint>
@@ -9,48 +9,54 @@
 #include <cstring>
 
 //==============================================================================
-const EvaluationFunction Anal::binairePointeurAnalList[2] = { minAnal, maxAnal };
+const EvaluationFunction CompiledFormula::binairePointeurAnalList[2] = { minAnal, maxAnal };
 
-const char* const Anal::unaireFuncList[6] = { "dec", "int", "sign", "cos", "sin", "log" };
-const EvaluationFunction Anal::unairePointeurAnalList[6] = { decAnal, intAnal, signAnal, cosAnal, sinAnal, logAnal };
-const int Anal::unaireFuncFlagList[6] = { flagS1, flagInteger, flagInteger, 0, 0, 0 };
+const char* const CompiledFormula::unaireFuncList[6] = { "dec", "int", "sign", "cos", "sin", "log" };
+const EvaluationFunction CompiledFormula::unairePointeurAnalList[6] = { decAnal, intAnal, signAnal,
+                                                                        cosAnal, sinAnal, logAnal };
+const int CompiledFormula::unaireFuncFlagList[6] = { flagS1, flagInteger, flagInteger, 0, 0, 0 };
 
 // "f" and "t" are recognised by their first byte alone.
-const char* const Anal::zeroaireFuncList[11] = {
-    "f", "vel", "t0", "t1", "LFO", "t", "aft", "mdw", "ktr", "ptb", "noise"
+const char* const CompiledFormula::zeroaireFuncList[11] = { "f",   "vel", "t0",  "t1",  "LFO",  "t",
+                                                            "aft", "mdw", "ktr", "ptb", "noise" };
+const EvaluationFunction CompiledFormula::zeroairePointeurAnalList[11] = { fAnal,   vAnal,   tZeroAnal, tOneAnal,
+                                                                           lfoAnal, tAnal,   aftAnal,   mdwAnal,
+                                                                           ktrAnal, ptbAnal, noiseAnal };
+const BufferAllocator CompiledFormula::zeroaireBufferAllocator[11] = { fAllocate,
+                                                                       vAllocate,
+                                                                       FormulaNode::defaultBlockAllocator,
+                                                                       tOneAllocate,
+                                                                       lfoAllocate,
+                                                                       FormulaNode::defaultBlockAllocator,
+                                                                       aftAllocate,
+                                                                       mdwAllocate,
+                                                                       ktrAllocate,
+                                                                       ptbAllocate,
+                                                                       FormulaNode::defaultBlockAllocator };
+const int CompiledFormula::zeroaireFuncFlagList[11] = { flagPositive, 0, 0, 0, flagS1, 0, 0, 0, 0, 0, 0 };
+const int CompiledFormula::zeroaireFuncSmoothPolicyList[11] = {
+    smoothPolicyAudio,   smoothPolicyStepped, smoothPolicyStepped, smoothPolicyNeutral,
+    smoothPolicyAudio,   smoothPolicyStepped, smoothPolicyStepped, smoothPolicyStepped,
+    smoothPolicyStepped, smoothPolicyStepped, smoothPolicyAudio
 };
-const EvaluationFunction Anal::zeroairePointeurAnalList[11] = { fAnal,   vAnal,   tZeroAnal, tOneAnal, lfoAnal,  tAnal,
-                                                                aftAnal, mdwAnal, ktrAnal,   ptbAnal,  noiseAnal };
-const BufferAllocator Anal::zeroaireBufferAllocator[11] = { fAllocate,
-                                                            vAllocate,
-                                                            dataAnal::defaultBlockAllocator,
-                                                            tOneAllocate,
-                                                            lfoAllocate,
-                                                            dataAnal::defaultBlockAllocator,
-                                                            aftAllocate,
-                                                            mdwAllocate,
-                                                            ktrAllocate,
-                                                            ptbAllocate,
-                                                            dataAnal::defaultBlockAllocator };
-const int Anal::zeroaireFuncFlagList[11] = { flagPositive, 0, 0, 0, flagS1, 0, 0, 0, 0, 0, 0 };
-const int Anal::zeroaireFuncSmoothPolicyList[11] = { smoothPolicyAudio,   smoothPolicyStepped, smoothPolicyStepped,
-                                                     smoothPolicyNeutral, smoothPolicyAudio,   smoothPolicyStepped,
-                                                     smoothPolicyStepped, smoothPolicyStepped, smoothPolicyStepped,
-                                                     smoothPolicyStepped, smoothPolicyAudio };
 
 // "Y" and "X" are recognised by their first byte.
-const char* const Anal::zeroaireIndexedFuncList[5] = { "VCO", "ENV", "Y", "X", "rdm" };
-const EvaluationFunction Anal::zeroaireIndexedPointeurAnalList[5] = { vcoAnal, envAnal, exprAnal, sldAnal, rdmAnal };
-const BufferAllocator Anal::zeroaireIndexedBufferAllocator[5] = { vcoAllocate, envAllocate, exprAllocate, sldrAllocate,
-                                                                  dataAnal::defaultBlockAllocator };
-const TypeFunction Anal::zeroaireIndexedListTypeResultedFunc[5] = { getHighFreqAndS1, getEnvPositiveOrNull, getExprType,
-                                                                    getPositiveOrNull, getPositiveOrNull };
-const int Anal::zeroaireIndexedSmoothPolicyList[5] = { smoothPolicyAudio, smoothPolicyStepped, smoothPolicyAudio,
-                                                       smoothPolicyStepped, smoothPolicyStepped };
+const char* const CompiledFormula::zeroaireIndexedFuncList[5] = { "VCO", "ENV", "Y", "X", "rdm" };
+const EvaluationFunction CompiledFormula::zeroaireIndexedPointeurAnalList[5] = { vcoAnal, envAnal, exprAnal, sldAnal,
+                                                                                 rdmAnal };
+const BufferAllocator CompiledFormula::zeroaireIndexedBufferAllocator[5] = { vcoAllocate, envAllocate, exprAllocate,
+                                                                             sldrAllocate,
+                                                                             FormulaNode::defaultBlockAllocator };
+const TypeFunction CompiledFormula::zeroaireIndexedListTypeResultedFunc[5] = { getHighFreqAndS1, getEnvPositiveOrNull,
+                                                                               getExprType, getPositiveOrNull,
+                                                                               getPositiveOrNull };
+const int CompiledFormula::zeroaireIndexedSmoothPolicyList[5] = { smoothPolicyAudio, smoothPolicyStepped,
+                                                                  smoothPolicyAudio, smoothPolicyStepped,
+                                                                  smoothPolicyStepped };
 
 // "G" is recognised by its first byte.
-const char* const Anal::unaireIndexedFuncList[2] = { "WAVE", "G" };
-const EvaluationFunction Anal::unaireIndexedPointeurAnalList[2] = { waveAnal, AAnal };
+const char* const CompiledFormula::unaireIndexedFuncList[2] = { "WAVE", "G" };
+const EvaluationFunction CompiledFormula::unaireIndexedPointeurAnalList[2] = { waveAnal, AAnal };
 
 //==============================================================================
 namespace
@@ -145,7 +151,7 @@ bool isWholeInt32 (double value) noexcept
 } // namespace
 
 //==============================================================================
-Anal::Anal (const char* text, EquasynAudioProcessor* processor) : owner (processor)
+CompiledFormula::CompiledFormula (const char* text, EquasynAudioProcessor* processor) : owner (processor)
 {
     message[0] = 0;
 
@@ -156,7 +162,7 @@ Anal::Anal (const char* text, EquasynAudioProcessor* processor) : owner (process
         return;
     }
 
-    auto rootNode = std::make_unique<dataAnal>();
+    auto rootNode = std::make_unique<FormulaNode>();
     resultFlags = analyse (whole, rootFunction, *rootNode);
     if (resultFlags == 0)
         return;
@@ -164,14 +170,14 @@ Anal::Anal (const char* text, EquasynAudioProcessor* processor) : owner (process
     const int rootIndex = append (std::move (rootNode));
     if (parsed[static_cast<size_t> (rootIndex)]->smoothPolicy == smoothPolicyStepped)
     {
-        auto smoothing = std::make_unique<dataAnal>();
+        auto smoothing = std::make_unique<FormulaNode>();
         smoothing->leftIndex = rootIndex;
         smoothing->leftFunction = rootFunction;
         rootFunction = smooth_operator;
         append (std::move (smoothing));
     }
 
-    nodes = std::make_unique<dataAnal[]> (parsed.size());
+    nodes = std::make_unique<FormulaNode[]> (parsed.size());
     nodeCount = static_cast<int> (parsed.size());
     for (int i = 0; i < nodeCount; ++i)
     {
@@ -181,23 +187,23 @@ Anal::Anal (const char* text, EquasynAudioProcessor* processor) : owner (process
     parsed.clear();
 }
 
-Anal::~Anal() = default;
+CompiledFormula::~CompiledFormula() = default;
 
-void Anal::allocateBlocks (int blockSize)
+void CompiledFormula::allocateBlocks (int blockSize)
 {
     for (int i = 0; i < nodeCount; ++i)
         nodes[i].allocator (owner, &nodes[i], blockSize);
     allocated = true;
 }
 
-void Anal::reattachExpressionNodes()
+void CompiledFormula::reattachExpressionNodes()
 {
     for (int i = 0; i < nodeCount; ++i)
         if (nodes[i].allocator == exprAllocate)
             exprAllocate (owner, &nodes[i], 0);
 }
 
-EvaluationFunction Anal::functionOfNode (int i) const noexcept
+EvaluationFunction CompiledFormula::functionOfNode (int i) const noexcept
 {
     if (i == nodeCount - 1)
         return rootFunction;
@@ -213,26 +219,26 @@ EvaluationFunction Anal::functionOfNode (int i) const noexcept
 }
 
 //==============================================================================
-int Anal::reject (const char* text)
+int CompiledFormula::reject (const char* text)
 {
     std::snprintf (message, sizeof (message), "%s", text);
     return 0;
 }
 
-int Anal::rejectNotRecognized (std::string_view text)
+int CompiledFormula::rejectNotRecognized (std::string_view text)
 {
     std::snprintf (message, sizeof (message), "syntax error : \"%.*s\" not recognized", static_cast<int> (text.size()),
                    text.data());
     return 0;
 }
 
-int Anal::append (std::unique_ptr<dataAnal> node)
+int CompiledFormula::append (std::unique_ptr<FormulaNode> node)
 {
     parsed.push_back (std::move (node));
     return static_cast<int> (parsed.size()) - 1;
 }
 
-int Anal::analyse (std::string_view text, EvaluationFunction& slot, dataAnal& target)
+int CompiledFormula::analyse (std::string_view text, EvaluationFunction& slot, FormulaNode& target)
 {
     if (depth >= maxDepth)
         return reject (tooDeepMessage);
@@ -243,7 +249,7 @@ int Anal::analyse (std::string_view text, EvaluationFunction& slot, dataAnal& ta
     return flags;
 }
 
-int Anal::analyseInto (std::string_view text, EvaluationFunction& slot, dataAnal& target)
+int CompiledFormula::analyseInto (std::string_view text, EvaluationFunction& slot, FormulaNode& target)
 {
     if (! text.empty())
     {
@@ -275,29 +281,29 @@ int Anal::analyseInto (std::string_view text, EvaluationFunction& slot, dataAnal
     return analyseName (text, text.substr (a), slot, target);
 }
 
-int Anal::analyseAdditive (std::string_view text, size_t p, EvaluationFunction& slot, dataAnal& target)
+int CompiledFormula::analyseAdditive (std::string_view text, size_t p, EvaluationFunction& slot, FormulaNode& target)
 {
     std::string_view leftText = text.substr (0, p);
     if (p == 0 || allBlank (leftText))
         leftText = "0";
 
-    auto left = std::make_unique<dataAnal>();
+    auto left = std::make_unique<FormulaNode>();
     const int a = analyse (leftText, target.leftFunction, *left);
     if (a == 0)
         return 0;
     const int leftPolicy = left->smoothPolicy;
     target.leftIndex = append (std::move (left));
 
-    auto right = std::make_unique<dataAnal>();
+    auto right = std::make_unique<FormulaNode>();
     const int b = analyse (text.substr (p + 1), target.rightFunction, *right);
     if (b == 0)
         return 0;
-    const dataAnal& rightNode = *right;
+    const FormulaNode& rightNode = *right;
     target.rightIndex = append (std::move (right));
 
     const bool plus = text[p] == '+';
     slot = plus ? plusFuncAnal : minusFuncAnal;
-    dataAnal::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
+    FormulaNode::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
 
     int flags = flagOk | ((a | b) & (flagS1 | flagHighFreq)) | (a & b & flagInteger);
     if (plus && (a & b & flagPositiveOrNull) != 0)
@@ -305,16 +311,17 @@ int Anal::analyseAdditive (std::string_view text, size_t p, EvaluationFunction& 
     return flags;
 }
 
-int Anal::analyseMultiplicative (std::string_view text, size_t p, EvaluationFunction& slot, dataAnal& target)
+int CompiledFormula::analyseMultiplicative (std::string_view text, size_t p, EvaluationFunction& slot,
+                                            FormulaNode& target)
 {
-    auto left = std::make_unique<dataAnal>();
+    auto left = std::make_unique<FormulaNode>();
     const int a = analyse (text.substr (0, p), target.leftFunction, *left);
     if (a == 0)
         return 0;
     const int leftPolicy = left->smoothPolicy;
     target.leftIndex = append (std::move (left));
 
-    auto right = std::make_unique<dataAnal>();
+    auto right = std::make_unique<FormulaNode>();
     const int b = analyse (text.substr (p + 1), target.rightFunction, *right);
     if (b == 0)
         return 0;
@@ -324,10 +331,10 @@ int Anal::analyseMultiplicative (std::string_view text, size_t p, EvaluationFunc
         if (((a & flagS1) != 0 && (b & flagInteger) == 0) || ((a & flagInteger) == 0 && (b & flagS1) != 0))
             return reject ("syntax error : cannot multiplicate S1 valued numbers with non integer number");
 
-        const dataAnal& rightNode = *right;
+        const FormulaNode& rightNode = *right;
         target.rightIndex = append (std::move (right));
         slot = (a & b & flagHighFreq) != 0 ? timesFuncHFAnal : timesFuncAnal;
-        dataAnal::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
+        FormulaNode::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
         return flagOk | (a & b & (flagInteger | flagPositiveOrNull | flagPositive))
                | ((a | b) & (flagS1 | flagHighFreq));
     }
@@ -337,18 +344,18 @@ int Anal::analyseMultiplicative (std::string_view text, size_t p, EvaluationFunc
     if ((b & flagPositive) == 0)
         return reject ("syntax error : Sorry, can only divide by positive real numbers");
 
-    const dataAnal& rightNode = *right;
+    const FormulaNode& rightNode = *right;
     target.rightIndex = append (std::move (right));
     slot = divideFuncAnal;
-    dataAnal::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
+    FormulaNode::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
     return flagOk | (a & flagHighFreq);
 }
 
-int Anal::analysePower (std::string_view text, size_t p, EvaluationFunction& slot, dataAnal& target)
+int CompiledFormula::analysePower (std::string_view text, size_t p, EvaluationFunction& slot, FormulaNode& target)
 {
     constexpr const char* s1Power = "syntax error : cannot power with S1 valued number";
 
-    auto left = std::make_unique<dataAnal>();
+    auto left = std::make_unique<FormulaNode>();
     const int a = analyse (text.substr (0, p), target.leftFunction, *left);
     if (a == 0)
         return 0;
@@ -357,22 +364,22 @@ int Anal::analysePower (std::string_view text, size_t p, EvaluationFunction& slo
     const int leftPolicy = left->smoothPolicy;
     target.leftIndex = append (std::move (left));
 
-    auto right = std::make_unique<dataAnal>();
+    auto right = std::make_unique<FormulaNode>();
     const int b = analyse (text.substr (p + 1), target.rightFunction, *right);
     if (b == 0)
         return 0;
     if ((b & flagS1) != 0)
         return reject (s1Power);
 
-    const dataAnal& rightNode = *right;
+    const FormulaNode& rightNode = *right;
     target.rightIndex = append (std::move (right));
     slot = powFuncAnal;
-    dataAnal::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
+    FormulaNode::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
     return flagOk | ((a | b) & flagHighFreq);
 }
 
 //==============================================================================
-bool Anal::argumentOfCall (std::string_view afterName, std::string_view& argument)
+bool CompiledFormula::argumentOfCall (std::string_view afterName, std::string_view& argument)
 {
     const size_t open = afterName.find_first_not_of (' ');
     if (open == std::string_view::npos || afterName[open] != '(')
@@ -392,7 +399,8 @@ bool Anal::argumentOfCall (std::string_view afterName, std::string_view& argumen
     return true;
 }
 
-int Anal::analyseName (std::string_view text, std::string_view word, EvaluationFunction& slot, dataAnal& target)
+int CompiledFormula::analyseName (std::string_view text, std::string_view word, EvaluationFunction& slot,
+                                  FormulaNode& target)
 {
     for (int which = 0; which < 2; ++which)
         if (startsWith (word, which == 0 ? "min" : "max"))
@@ -441,7 +449,8 @@ int Anal::analyseName (std::string_view text, std::string_view word, EvaluationF
     return analyseNumber (text, slot, target);
 }
 
-int Anal::analyseBinaryFunction (std::string_view word, int which, EvaluationFunction& slot, dataAnal& target)
+int CompiledFormula::analyseBinaryFunction (std::string_view word, int which, EvaluationFunction& slot,
+                                            FormulaNode& target)
 {
     constexpr const char* s1Argument = "binary function doesn't accept S1 valued number";
 
@@ -465,7 +474,7 @@ int Anal::analyseBinaryFunction (std::string_view word, int which, EvaluationFun
 
     slot = binairePointeurAnalList[which];
 
-    auto left = std::make_unique<dataAnal>();
+    auto left = std::make_unique<FormulaNode>();
     const int a = analyse (inside.substr (0, comma), target.leftFunction, *left);
     if (a == 0)
         return 0;
@@ -474,20 +483,21 @@ int Anal::analyseBinaryFunction (std::string_view word, int which, EvaluationFun
     const int leftPolicy = left->smoothPolicy;
     target.leftIndex = append (std::move (left));
 
-    auto right = std::make_unique<dataAnal>();
+    auto right = std::make_unique<FormulaNode>();
     const int b = analyse (inside.substr (comma + 1), target.rightFunction, *right);
     if (b == 0)
         return 0;
     if ((b & flagS1) != 0)
         return reject (s1Argument);
-    const dataAnal& rightNode = *right;
+    const FormulaNode& rightNode = *right;
     target.rightIndex = append (std::move (right));
 
-    dataAnal::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
+    FormulaNode::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
     return flagOk | (a & b & flagInteger) | ((a | b) & flagHighFreq);
 }
 
-int Anal::analyseUnaryFunction (std::string_view word, int which, EvaluationFunction& slot, dataAnal& target)
+int CompiledFormula::analyseUnaryFunction (std::string_view word, int which, EvaluationFunction& slot,
+                                           FormulaNode& target)
 {
     const char* name = unaireFuncList[which];
 
@@ -497,7 +507,7 @@ int Anal::analyseUnaryFunction (std::string_view word, int which, EvaluationFunc
 
     slot = unairePointeurAnalList[which];
 
-    auto child = std::make_unique<dataAnal>();
+    auto child = std::make_unique<FormulaNode>();
     const int a = analyse (argument, target.leftFunction, *child);
     if (a == 0)
         return 0;
@@ -514,7 +524,8 @@ int Anal::analyseUnaryFunction (std::string_view word, int which, EvaluationFunc
     return flagOk | (a & flagHighFreq) | unaireFuncFlagList[which];
 }
 
-int Anal::analyseIndexedFunction (std::string_view word, int which, EvaluationFunction& slot, dataAnal& target)
+int CompiledFormula::analyseIndexedFunction (std::string_view word, int which, EvaluationFunction& slot,
+                                             FormulaNode& target)
 {
     const size_t digitAt = std::strlen (unaireIndexedFuncList[which]);
     if (digitAt >= word.size() || word[digitAt] < '1' || word[digitAt] > '9')
@@ -527,7 +538,7 @@ int Anal::analyseIndexedFunction (std::string_view word, int which, EvaluationFu
     if (! argumentOfCall (word.substr (digitAt + 1), argument))
         return 0;
 
-    auto child = std::make_unique<dataAnal>();
+    auto child = std::make_unique<FormulaNode>();
     const int a = analyse (argument, target.leftFunction, *child);
     if (a == 0)
         return 0;
@@ -543,7 +554,7 @@ int Anal::analyseIndexedFunction (std::string_view word, int which, EvaluationFu
     return flagOk | (a & flagHighFreq);
 }
 
-int Anal::analyseNumber (std::string_view text, EvaluationFunction& slot, dataAnal& target)
+int CompiledFormula::analyseNumber (std::string_view text, EvaluationFunction& slot, FormulaNode& target)
 {
     double value = 0.0;
     if (! readNumberPrefix (text, value))

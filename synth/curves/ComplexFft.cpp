@@ -1,8 +1,8 @@
-#include "FFTstream.h"
+#include "synth/curves/ComplexFft.h"
 
 #include <cmath>
 
-void FFTstream::prepare (int log2Size)
+void ComplexFft::prepare (int log2Size)
 {
     if (log2Size == preparedLog2Size || log2Size < 0 || log2Size > maxLog2Size)
         return;
@@ -25,7 +25,7 @@ void FFTstream::prepare (int log2Size)
     preparedLog2Size = log2Size;
 }
 
-void FFTstream::FFT (int log2Size, complex* data, bool inverse)
+void ComplexFft::transform (int log2Size, complex* data, bool inverse)
 {
     if (data == nullptr || log2Size < 0 || log2Size > maxLog2Size)
         return;

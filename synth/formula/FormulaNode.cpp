@@ -1,9 +1,9 @@
-#include "dataAnal.h"
+#include "synth/formula/FormulaNode.h"
 
-#include "EquasynAudioProcessor.h"
-#include "FormulaEvaluation.h"
+#include "synth/EquasynAudioProcessor.h"
+#include "synth/formula/FormulaEvaluation.h"
 
-void dataAnal::defaultBlockAllocator (EquasynAudioProcessor* processor, dataAnal* node, int blockSize)
+void FormulaNode::defaultBlockAllocator (EquasynAudioProcessor* processor, FormulaNode* node, int blockSize)
 {
     const int size = blockSize > 0 ? blockSize : (processor != nullptr ? processor->getInternalBlockSize() : 0);
     node->ownedBlock.reset();
@@ -15,9 +15,9 @@ void dataAnal::defaultBlockAllocator (EquasynAudioProcessor* processor, dataAnal
 namespace
 {
 /** Puts a smoothing node between a parent and one of its children. */
-void wrapInSmoothing (int32_t& childIndex, EvaluationFunction& childFunction, dataAnal::NodeList& nodes)
+void wrapInSmoothing (int32_t& childIndex, EvaluationFunction& childFunction, FormulaNode::NodeList& nodes)
 {
-    auto smoothing = std::make_unique<dataAnal>();
+    auto smoothing = std::make_unique<FormulaNode>();
     smoothing->leftIndex = childIndex;
     smoothing->leftFunction = childFunction;
     smoothing->smoothPolicy = smoothPolicyAudio;
@@ -28,7 +28,8 @@ void wrapInSmoothing (int32_t& childIndex, EvaluationFunction& childFunction, da
 }
 } // namespace
 
-void dataAnal::InsertSmoothOperatorIfNeeded (dataAnal& parent, int leftPolicy, const dataAnal& right, NodeList& nodes)
+void FormulaNode::InsertSmoothOperatorIfNeeded (FormulaNode& parent, int leftPolicy, const FormulaNode& right,
+                                                NodeList& nodes)
 {
     const int rightPolicy = right.smoothPolicy;
 

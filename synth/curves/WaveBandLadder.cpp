@@ -1,4 +1,4 @@
-#include "WaveBandLadder.h"
+#include "synth/curves/WaveBandLadder.h"
 
 #include <algorithm>
 #include <cmath>

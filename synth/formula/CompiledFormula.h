@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dataAnal.h"
+#include "synth/formula/FormulaNode.h"
 
 #include <memory>
 #include <string_view>
@@ -21,7 +21,7 @@
     than maxDepth levels are rejected with a message of their own, so that
     neither the analysis nor the evaluation can exhaust the stack.
 */
-class Anal
+class CompiledFormula
 {
 public:
     static constexpr int maxTextLength = 8192;
@@ -30,13 +30,13 @@ public:
     static constexpr const char* tooLongMessage = "syntax error : formula too long";
     static constexpr const char* tooDeepMessage = "syntax error : formula too deeply nested";
 
-    Anal (const char* text, EquasynAudioProcessor* processor);
-    ~Anal();
+    CompiledFormula (const char* text, EquasynAudioProcessor* processor);
+    ~CompiledFormula();
 
     /** Analyses text as one sub-expression into target, writing the evaluation
         function chosen for target into slot and appending target's children
         to the node list. Returns the result flags, 0 after writing message. */
-    int analyse (std::string_view text, EvaluationFunction& slot, dataAnal& target);
+    int analyse (std::string_view text, EvaluationFunction& slot, FormulaNode& target);
 
     /** Calls every node's allocator for a block size (0: the processor's). */
     void allocateBlocks (int blockSize);
@@ -55,14 +55,14 @@ public:
         return nodes[nodeCount - 1].values;
     }
 
-    const dataAnal& root() const noexcept { return nodes[nodeCount - 1]; }
+    const FormulaNode& root() const noexcept { return nodes[nodeCount - 1]; }
 
     /** The evaluation function of node i (its parent holds it). */
     EvaluationFunction functionOfNode (int i) const noexcept;
 
     EvaluationFunction rootFunction = nullptr;
     char message[1000];
-    std::unique_ptr<dataAnal[]> nodes;
+    std::unique_ptr<FormulaNode[]> nodes;
     int nodeCount = 0;
     int resultFlags = 0;
 
@@ -87,28 +87,28 @@ public:
 private:
     int reject (const char* text);
     int rejectNotRecognized (std::string_view text);
-    int append (std::unique_ptr<dataAnal> node);
+    int append (std::unique_ptr<FormulaNode> node);
 
-    int analyseInto (std::string_view text, EvaluationFunction& slot, dataAnal& target);
-    int analyseAdditive (std::string_view text, size_t p, EvaluationFunction& slot, dataAnal& target);
-    int analyseMultiplicative (std::string_view text, size_t p, EvaluationFunction& slot, dataAnal& target);
-    int analysePower (std::string_view text, size_t p, EvaluationFunction& slot, dataAnal& target);
-    int analyseName (std::string_view text, std::string_view word, EvaluationFunction& slot, dataAnal& target);
-    int analyseBinaryFunction (std::string_view word, int which, EvaluationFunction& slot, dataAnal& target);
-    int analyseUnaryFunction (std::string_view word, int which, EvaluationFunction& slot, dataAnal& target);
-    int analyseIndexedFunction (std::string_view word, int which, EvaluationFunction& slot, dataAnal& target);
-    int analyseNumber (std::string_view text, EvaluationFunction& slot, dataAnal& target);
+    int analyseInto (std::string_view text, EvaluationFunction& slot, FormulaNode& target);
+    int analyseAdditive (std::string_view text, size_t p, EvaluationFunction& slot, FormulaNode& target);
+    int analyseMultiplicative (std::string_view text, size_t p, EvaluationFunction& slot, FormulaNode& target);
+    int analysePower (std::string_view text, size_t p, EvaluationFunction& slot, FormulaNode& target);
+    int analyseName (std::string_view text, std::string_view word, EvaluationFunction& slot, FormulaNode& target);
+    int analyseBinaryFunction (std::string_view word, int which, EvaluationFunction& slot, FormulaNode& target);
+    int analyseUnaryFunction (std::string_view word, int which, EvaluationFunction& slot, FormulaNode& target);
+    int analyseIndexedFunction (std::string_view word, int which, EvaluationFunction& slot, FormulaNode& target);
+    int analyseNumber (std::string_view text, EvaluationFunction& slot, FormulaNode& target);
 
     /** The argument text between the parentheses after a function name, or
         false after writing the message. */
     bool argumentOfCall (std::string_view afterName, std::string_view& argument);
 
     EquasynAudioProcessor* owner;
-    dataAnal::NodeList parsed;
+    FormulaNode::NodeList parsed;
     int depth = 0;
     bool allocated = false;
 
 public:
-    Anal (const Anal&) = delete;
-    Anal& operator= (const Anal&) = delete;
+    CompiledFormula (const CompiledFormula&) = delete;
+    CompiledFormula& operator= (const CompiledFormula&) = delete;
 };

@@ -1,4 +1,4 @@
-#include "ControllerCurve.h"
+#include "synth/signals/ControllerCurve.h"
 
 #include <algorithm>
 

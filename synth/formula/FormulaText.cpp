@@ -1,4 +1,4 @@
-#include "FormulaText.h"
+#include "synth/formula/FormulaText.h"
 
 namespace
 {

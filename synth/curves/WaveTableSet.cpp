@@ -1,4 +1,4 @@
-#include "WaveTableSet.h"
+#include "synth/curves/WaveTableSet.h"
 
 void WaveTableSet::allocate (int bandCount)
 {

@@ -10,7 +10,7 @@
     computed once, the first time that size is used (or by prepare), and kept;
     a transform of an already prepared size allocates nothing.
 */
-class FFTstream
+class ComplexFft
 {
 public:
     using complex = std::complex<double>;
@@ -18,7 +18,7 @@ public:
     /** Largest supported size: 2^maxLog2Size points. */
     static constexpr int maxLog2Size = 20;
 
-    FFTstream() = default;
+    ComplexFft() = default;
 
     /** Builds the tables for 2^log2Size points (does nothing if already built). */
     void prepare (int log2Size);
@@ -26,7 +26,7 @@ public:
     /** Transforms the 2^log2Size points of data in place.
         Forward: X[k] = sum x[n] e^(-2 pi i k n / N). Inverse: the conjugate
         kernel, divided by N. Sizes outside 0..maxLog2Size leave data untouched. */
-    void FFT (int log2Size, complex* data, bool inverse);
+    void transform (int log2Size, complex* data, bool inverse);
 
 private:
     int preparedLog2Size = -1;

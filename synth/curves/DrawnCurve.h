@@ -45,22 +45,22 @@ struct CurvePoint
       in one column) the whole table (d = W - 1) is averaged, so the mean is
       never NaN.
 */
-class CFuncDrawer
+class DrawnCurve
 {
 public:
     /** Constructor. size = (W, H); y max is always 1.
         offset and slope give the initial table (offset + i * slope / W) and the
         two end points; unused is ignored; extraPoints (may be null) are
         inserted in x order after the end points with the same x. */
-    CFuncDrawer (juce::Point<int> size, double yMin, double xStart, double xEnd, double offset, double slope,
-                 double unused, const std::vector<CurvePoint>* extraPoints, bool removeMean);
+    DrawnCurve (juce::Point<int> size, double yMin, double xStart, double xEnd, double offset, double slope,
+                double unused, const std::vector<CurvePoint>* extraPoints, bool removeMean);
 
     /** The four families; n is 1..9 (it only matters for WAVE,
         n >= 5 removes the mean, and ENV, n >= 5 spans -1..1). */
-    static std::unique_ptr<CFuncDrawer> createWave (int n);
-    static std::unique_ptr<CFuncDrawer> createTransfer (int n);
-    static std::unique_ptr<CFuncDrawer> createEnvelope (int n);
-    static std::unique_ptr<CFuncDrawer> createRelease (int n);
+    static std::unique_ptr<DrawnCurve> createWave (int n);
+    static std::unique_ptr<DrawnCurve> createTransfer (int n);
+    static std::unique_ptr<DrawnCurve> createEnvelope (int n);
+    static std::unique_ptr<DrawnCurve> createRelease (int n);
 
     /** ln(1 + 60 x 30): the ENV axis spans 30 seconds. */
     static constexpr double envelopeAxisEnd = 7.496097345175956;
@@ -143,11 +143,11 @@ private:
 
     double xScale; // (W - 1) / (x end - x start), kept for func
 
-    JUCE_LEAK_DETECTOR (CFuncDrawer)
+    JUCE_LEAK_DETECTOR (DrawnCurve)
 };
 
 //==============================================================================
-inline double CFuncDrawer::func (double x) const noexcept
+inline double DrawnCurve::func (double x) const noexcept
 {
     if (x >= xEnd)
         return table[static_cast<size_t> (width - 1)];

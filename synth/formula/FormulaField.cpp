@@ -1,10 +1,10 @@
-#include "CFormulEdit.h"
+#include "synth/formula/FormulaField.h"
 
-#include "FormulaText.h"
+#include "synth/formula/FormulaText.h"
 
 namespace
 {
-void mark (bool (&flags)[CFormulEdit::numIndexed], const juce::String& text, const char* name)
+void mark (bool (&flags)[FormulaField::numIndexed], const juce::String& text, const char* name)
 {
     for (int index : FormulaText::find (text, name))
         if (index >= 0)
@@ -12,7 +12,7 @@ void mark (bool (&flags)[CFormulEdit::numIndexed], const juce::String& text, con
 }
 } // namespace
 
-void CFormulEdit::setOccurence()
+void FormulaField::setOccurence()
 {
     usage = Usage();
 

@@ -1,7 +1,7 @@
-#include "FormulaEvaluation.h"
+#include "synth/formula/FormulaEvaluation.h"
 
-#include "EquasynAudioProcessor.h"
-#include "VectorMath.h"
+#include "synth/EquasynAudioProcessor.h"
+#include "synth/signals/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +25,8 @@ constexpr double hfOmegaSquared = 1.9044e10;
 constexpr double hfDamping[6] = { 273638.78173917165, 254990.75097311515, 218965.52192038094,
                                   168018.1544064069,  105620.6273327648,  36025.229052734285 };
 
-inline void evaluateChildren (EquasynAudioProcessor* p, const dataAnal& node, dataAnal* nodes, int slot, int first,
-                              int end)
+inline void evaluateChildren (EquasynAudioProcessor* p, const FormulaNode& node, FormulaNode* nodes, int slot,
+                              int first, int end)
 {
     if (node.leftFunction != nullptr)
         node.leftFunction (p, node.leftIndex, nodes, slot, first, end);
@@ -35,10 +35,10 @@ inline void evaluateChildren (EquasynAudioProcessor* p, const dataAnal& node, da
 }
 
 template <typename Operation>
-inline void binary (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, int first, int end,
+inline void binary (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end,
                     Operation operation)
 {
-    const dataAnal& node = nodes[nodeIndex];
+    const FormulaNode& node = nodes[nodeIndex];
     evaluateChildren (p, node, nodes, slot, first, end);
 
     const double* __restrict l = nodes[node.leftIndex].values;
@@ -49,10 +49,10 @@ inline void binary (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, in
 }
 
 template <typename Operation>
-inline void unary (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, int first, int end,
+inline void unary (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end,
                    Operation operation)
 {
-    const dataAnal& node = nodes[nodeIndex];
+    const FormulaNode& node = nodes[nodeIndex];
     evaluateChildren (p, node, nodes, slot, first, end);
 
     const double* __restrict a = nodes[node.leftIndex].values;
@@ -101,33 +101,33 @@ const double* timeBuffer (const EquasynAudioProcessor& p, int slot, bool noteTim
 } // namespace
 
 //==============================================================================
-FONDLINE_VECTOR_CLONES void plusFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first,
+FONDLINE_VECTOR_CLONES void plusFuncAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first,
                                           int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l + r; });
 }
 
-FONDLINE_VECTOR_CLONES void minusFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first,
+FONDLINE_VECTOR_CLONES void minusFuncAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first,
                                            int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l - r; });
 }
 
-FONDLINE_VECTOR_CLONES void timesFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first,
+FONDLINE_VECTOR_CLONES void timesFuncAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first,
                                            int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l * r; });
 }
 
-FONDLINE_VECTOR_CLONES void divideFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first,
+FONDLINE_VECTOR_CLONES void divideFuncAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first,
                                             int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l / r; });
 }
 
-void powFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+void powFuncAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
-    const dataAnal& node = nodes[n];
+    const FormulaNode& node = nodes[n];
     evaluateChildren (p, node, nodes, slot, first, end);
 
     const double* l = nodes[node.leftIndex].values;
@@ -145,19 +145,19 @@ void powFuncAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, in
             out[i] = std::pow (l[i], r[i]);
 }
 
-FONDLINE_VECTOR_CLONES void minAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void minAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return r < l ? r : l; });
 }
 
-FONDLINE_VECTOR_CLONES void maxAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void maxAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l < r ? r : l; });
 }
 
-void timesFuncHFAnal (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, int first, int end)
+void timesFuncHFAnal (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
 {
-    dataAnal& node = nodes[nodeIndex];
+    FormulaNode& node = nodes[nodeIndex];
     evaluateChildren (p, node, nodes, slot, first, end);
 
     const float fs = static_cast<float> (p->getHostRate());
@@ -199,43 +199,43 @@ void timesFuncHFAnal (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, 
 }
 
 //==============================================================================
-FONDLINE_VECTOR_CLONES void decAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void decAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return a - std::trunc (a); });
 }
 
-FONDLINE_VECTOR_CLONES void intAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void intAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return std::trunc (a); });
 }
 
-FONDLINE_VECTOR_CLONES void signAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void signAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return a > 0.0 ? 1.0 : 0.0; });
 }
 
-void cosAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+void cosAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
-    const dataAnal& node = nodes[n];
+    const FormulaNode& node = nodes[n];
     evaluateChildren (p, node, nodes, slot, first, end);
     VectorMath::cosTurns (nodes[node.leftIndex].values, node.ownedBlock.get(), first, end);
 }
 
-void sinAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+void sinAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
-    const dataAnal& node = nodes[n];
+    const FormulaNode& node = nodes[n];
     evaluateChildren (p, node, nodes, slot, first, end);
     VectorMath::sinTurns (nodes[node.leftIndex].values, node.ownedBlock.get(), first, end);
 }
 
-void logAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+void logAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return std::log (a); });
 }
 
-void waveAnal (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, int first, int end)
+void waveAnal (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
 {
-    dataAnal& node = nodes[nodeIndex];
+    FormulaNode& node = nodes[nodeIndex];
     evaluateChildren (p, node, nodes, slot, first, end);
 
     const double* a = nodes[node.leftIndex].values;
@@ -244,16 +244,16 @@ void waveAnal (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slo
         out[i] = p->wavForm (a[i], node.index, node.wavePhase, node.waveCursor);
 }
 
-void AAnal (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, int first, int end)
+void AAnal (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
 {
-    const dataAnal& node = nodes[nodeIndex];
+    const FormulaNode& node = nodes[nodeIndex];
     evaluateChildren (p, node, nodes, slot, first, end);
 
     double* out = node.ownedBlock.get();
     if (first >= end)
         return;
 
-    if (const CFuncDrawer* curve = p->transferCurves[node.index].get())
+    if (const DrawnCurve* curve = p->transferCurves[node.index].get())
         curve->funcBlock (nodes[node.leftIndex].values + first, out + first, end - first);
     else
         for (int i = first; i < end; ++i)
@@ -270,9 +270,9 @@ inline bool followsFreely (double previous, double target) noexcept
 }
 } // namespace
 
-void smooth_operator (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, int slot, int first, int end)
+void smooth_operator (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
 {
-    const dataAnal& node = nodes[nodeIndex];
+    const FormulaNode& node = nodes[nodeIndex];
     evaluateChildren (p, node, nodes, slot, first, end);
     if (first >= end)
         return;
@@ -318,24 +318,24 @@ void smooth_operator (EquasynAudioProcessor* p, int nodeIndex, dataAnal* nodes, 
 }
 
 //==============================================================================
-void tAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+void tAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     copyRange (timeBuffer (*p, slot, false), nodes[n].ownedBlock.get(), first, end);
 }
 
-void tZeroAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int slot, int first, int end)
+void tZeroAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     copyRange (timeBuffer (*p, slot, true), nodes[n].ownedBlock.get(), first, end);
 }
 
-void noiseAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int, int first, int end)
+void noiseAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int, int first, int end)
 {
     double* out = nodes[n].ownedBlock.get();
     for (int i = first; i < end; ++i)
         out[i] = (p->randomSource.next() % 201 - 100) * 0.01;
 }
 
-void rdmAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int, int first, int end)
+void rdmAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int, int first, int end)
 {
     const double value = p->currentVoice.randomValues[nodes[n].index];
     double* out = nodes[n].ownedBlock.get();
@@ -343,19 +343,19 @@ void rdmAnal (EquasynAudioProcessor* p, int n, dataAnal* nodes, int, int first, 
         out[i] = value;
 }
 
-void fAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
-void vAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
-void tOneAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
-void lfoAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
-void aftAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
-void mdwAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
-void ktrAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
-void ptbAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
-void vcoAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
-void envAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
-void exprAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
-void sldAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
-void floatFuncAnal (EquasynAudioProcessor*, int, dataAnal*, int, int, int) {}
+void fAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
+void vAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
+void tOneAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
+void lfoAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
+void aftAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
+void mdwAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
+void ktrAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
+void ptbAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
+void vcoAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
+void envAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
+void exprAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
+void sldAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
+void floatFuncAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
 
 //==============================================================================
 const char* evaluationFunctionName (EvaluationFunction function) noexcept

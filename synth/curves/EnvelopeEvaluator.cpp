@@ -1,20 +1,20 @@
-#include "EnvelopeEvaluator.h"
+#include "synth/curves/EnvelopeEvaluator.h"
 
-#include "VectorMath.h"
+#include "synth/signals/VectorMath.h"
 
 #include <cmath>
 
 double EnvelopeEvaluator::envelopeAxis (double seconds) noexcept
 {
-    return std::log1p (CFuncDrawer::envelopeTimeScale * seconds);
+    return std::log1p (DrawnCurve::envelopeTimeScale * seconds);
 }
 
 double EnvelopeEvaluator::releaseAxis (double seconds) noexcept
 {
-    return std::log1p (CFuncDrawer::releaseTimeScale * seconds);
+    return std::log1p (DrawnCurve::releaseTimeScale * seconds);
 }
 
-void EnvelopeEvaluator::evaluateRelease (const CFuncDrawer& release, const double* releaseTime, double level,
+void EnvelopeEvaluator::evaluateRelease (const DrawnCurve& release, const double* releaseTime, double level,
                                          double* out, int first, int end) noexcept
 {
     for (int i = first; i < end; ++i)
@@ -25,7 +25,7 @@ namespace
 {
 /** evaluateAttack over an axis read by axisAt (i). */
 template <typename Axis>
-void attack (const CFuncDrawer& envelope, const double* timeBase, Axis axisAt, double* out, int first, int end,
+void attack (const DrawnCurve& envelope, const double* timeBase, Axis axisAt, double* out, int first, int end,
              int previous, bool& catchUp, double& level) noexcept
 {
     if (end <= first)
@@ -60,7 +60,7 @@ void attack (const CFuncDrawer& envelope, const double* timeBase, Axis axisAt, d
 }
 } // namespace
 
-void EnvelopeEvaluator::evaluateAttack (const CFuncDrawer& envelope, const double* timeBase, double* out, int first,
+void EnvelopeEvaluator::evaluateAttack (const DrawnCurve& envelope, const double* timeBase, double* out, int first,
                                         int end, int previous, bool& catchUp, double& level) noexcept
 {
     attack (
@@ -68,7 +68,7 @@ void EnvelopeEvaluator::evaluateAttack (const CFuncDrawer& envelope, const doubl
         catchUp, level);
 }
 
-void EnvelopeEvaluator::evaluateAttackOnAxis (const CFuncDrawer& envelope, const double* timeBase, const double* axis,
+void EnvelopeEvaluator::evaluateAttackOnAxis (const DrawnCurve& envelope, const double* timeBase, const double* axis,
                                               double* out, int first, int end, int previous, bool& catchUp,
                                               double& level) noexcept
 {
@@ -87,14 +87,14 @@ void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, cons
     for (int n = numSlots; n >= 1; --n)
     {
         const auto s = static_cast<size_t> (n - 1);
-        const CFuncDrawer* envelope = slots.envelopes[s];
+        const DrawnCurve* envelope = slots.envelopes[s];
         double* out = slots.outputs[s];
         if (envelope == nullptr || out == nullptr)
             continue;
 
         if (released)
         {
-            const CFuncDrawer* release = slots.releases != nullptr ? slots.releases[s] : nullptr;
+            const DrawnCurve* release = slots.releases != nullptr ? slots.releases[s] : nullptr;
             if (release != nullptr && releaseTime != nullptr)
                 evaluateRelease (*release, releaseTime, slots.levels[s], out, first, end);
             else
@@ -118,7 +118,7 @@ void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, cons
         bool& axisReady = timeBase == noteTime ? noteAxisReady : voiceAxisReady;
         if (! axisReady)
         {
-            VectorMath::log1pScaled (timeBase, CFuncDrawer::envelopeTimeScale, axis, first, end);
+            VectorMath::log1pScaled (timeBase, DrawnCurve::envelopeTimeScale, axis, first, end);
             axisReady = true;
         }
         evaluateAttackOnAxis (*envelope, timeBase, axis, out, first, end, previous, slots.catchUp[s], slots.levels[s]);

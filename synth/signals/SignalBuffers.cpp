@@ -1,4 +1,4 @@
-#include "EquasynSignalBuffers.h"
+#include "synth/signals/SignalBuffers.h"
 
 #include <algorithm>
 
@@ -7,10 +7,10 @@ namespace
 // voice output, mix, frequency, key position, velocity, three controllers,
 // running time, bar phase, three time bases, release time, 3 x 9 indexed,
 // three filter coefficients, two envelope axes and the zeros
-constexpr int numBuffers = 14 + 3 * EquasynSignalBuffers::numIndexed + 3 + 2 + 1;
+constexpr int numBuffers = 14 + 3 * SignalBuffers::numIndexed + 3 + 2 + 1;
 } // namespace
 
-void EquasynSignalBuffers::allocate (int blockSize, const double (&sliderValues)[numIndexed], RandomSource& random)
+void SignalBuffers::allocate (int blockSize, const double (&sliderValues)[numIndexed], RandomSource& random)
 {
     release();
     if (blockSize <= 0)
@@ -28,7 +28,7 @@ void EquasynSignalBuffers::allocate (int blockSize, const double (&sliderValues)
     }
 }
 
-void EquasynSignalBuffers::release()
+void SignalBuffers::release()
 {
     storage.clear();
     storage.shrink_to_fit();
@@ -36,7 +36,7 @@ void EquasynSignalBuffers::release()
     pointAll();
 }
 
-void EquasynSignalBuffers::pointAll()
+void SignalBuffers::pointAll()
 {
     double* next = storage.empty() ? nullptr : storage.data();
     auto take = [&next, this]()

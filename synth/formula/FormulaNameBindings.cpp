@@ -1,13 +1,13 @@
-#include "FormulaNameBindings.h"
+#include "synth/formula/FormulaNameBindings.h"
 
-#include "EquasynAudioProcessor.h"
+#include "synth/EquasynAudioProcessor.h"
 
 #include <algorithm>
 
 namespace
 {
 /** Drops the node's own block and points it at a processor buffer. */
-void readBuffer (dataAnal* node, const double* buffer)
+void readBuffer (FormulaNode* node, const double* buffer)
 {
     node->ownedBlock.reset();
     node->values = const_cast<double*> (buffer);
@@ -19,59 +19,59 @@ int sizeFor (EquasynAudioProcessor* processor, int blockSize)
 }
 } // namespace
 
-void floatAllocate (EquasynAudioProcessor* processor, dataAnal* node, int blockSize)
+void floatAllocate (EquasynAudioProcessor* processor, FormulaNode* node, int blockSize)
 {
-    dataAnal::defaultBlockAllocator (processor, node, blockSize);
+    FormulaNode::defaultBlockAllocator (processor, node, blockSize);
     if (node->values != nullptr)
         std::fill (node->values, node->values + sizeFor (processor, blockSize), node->constant);
 }
 
-void fAllocate (EquasynAudioProcessor* p, dataAnal* node, int)
+void fAllocate (EquasynAudioProcessor* p, FormulaNode* node, int)
 {
     readBuffer (node, p->buffers.frequency);
 }
 
-void vAllocate (EquasynAudioProcessor* p, dataAnal* node, int)
+void vAllocate (EquasynAudioProcessor* p, FormulaNode* node, int)
 {
     readBuffer (node, p->buffers.velocity);
 }
 
-void tOneAllocate (EquasynAudioProcessor* p, dataAnal* node, int)
+void tOneAllocate (EquasynAudioProcessor* p, FormulaNode* node, int)
 {
     readBuffer (node, p->buffers.runningTime);
 }
 
-void lfoAllocate (EquasynAudioProcessor* p, dataAnal* node, int)
+void lfoAllocate (EquasynAudioProcessor* p, FormulaNode* node, int)
 {
     readBuffer (node, p->buffers.barPhase);
 }
 
-void aftAllocate (EquasynAudioProcessor* p, dataAnal* node, int)
+void aftAllocate (EquasynAudioProcessor* p, FormulaNode* node, int)
 {
     readBuffer (node, p->buffers.keyPressure);
 }
 
-void mdwAllocate (EquasynAudioProcessor* p, dataAnal* node, int)
+void mdwAllocate (EquasynAudioProcessor* p, FormulaNode* node, int)
 {
     readBuffer (node, p->buffers.modWheel);
 }
 
-void ktrAllocate (EquasynAudioProcessor* p, dataAnal* node, int)
+void ktrAllocate (EquasynAudioProcessor* p, FormulaNode* node, int)
 {
     readBuffer (node, p->buffers.keyPosition);
 }
 
-void ptbAllocate (EquasynAudioProcessor* p, dataAnal* node, int)
+void ptbAllocate (EquasynAudioProcessor* p, FormulaNode* node, int)
 {
     readBuffer (node, p->buffers.pitchBend);
 }
 
-void vcoAllocate (EquasynAudioProcessor* p, dataAnal* node, int)
+void vcoAllocate (EquasynAudioProcessor* p, FormulaNode* node, int)
 {
     readBuffer (node, p->buffers.oscillatorPhases[node->index]);
 }
 
-void envAllocate (EquasynAudioProcessor* p, dataAnal* node, int blockSize)
+void envAllocate (EquasynAudioProcessor* p, FormulaNode* node, int blockSize)
 {
     double* envelope = p->buffers.envelopes[node->index];
     readBuffer (node, envelope);
@@ -79,16 +79,16 @@ void envAllocate (EquasynAudioProcessor* p, dataAnal* node, int blockSize)
         std::fill (envelope, envelope + std::min (sizeFor (p, blockSize), p->buffers.getSize()), 0.0);
 }
 
-void exprAllocate (EquasynAudioProcessor* p, dataAnal* node, int)
+void exprAllocate (EquasynAudioProcessor* p, FormulaNode* node, int)
 {
-    const CFormulEdit* expression = p->getExpression (node->index + 1);
+    const FormulaField* expression = p->getExpression (node->index + 1);
     if (expression != nullptr && expression->isCompiled())
         readBuffer (node, expression->compiled->root().values);
     else
         readBuffer (node, p->buffers.zeros);
 }
 
-void sldrAllocate (EquasynAudioProcessor* p, dataAnal* node, int)
+void sldrAllocate (EquasynAudioProcessor* p, FormulaNode* node, int)
 {
     readBuffer (node, p->buffers.sliders[node->index]);
 }
@@ -106,7 +106,7 @@ int getEnvPositiveOrNull (EquasynAudioProcessor*, int index)
 
 int getExprType (EquasynAudioProcessor* p, int index)
 {
-    const CFormulEdit* expression = p != nullptr ? p->getExpression (index + 1) : nullptr;
+    const FormulaField* expression = p != nullptr ? p->getExpression (index + 1) : nullptr;
     if (expression != nullptr && expression->isCompiled())
         return expression->compiled->resultFlags;
     return flagOk | flagInteger | flagPositiveOrNull | flagPositive;

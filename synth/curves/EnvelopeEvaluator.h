@@ -1,6 +1,6 @@
 #pragma once
 
-#include "funcDrawer.h"
+#include "synth/curves/DrawnCurve.h"
 
 /** The per-segment evaluation of the drawn envelopes, called by the renderer for each segment
     [first, end) of the internal block. Allocates nothing.
@@ -18,11 +18,11 @@ public:
         A slot takes part when its ENV curve and its output buffer exist. */
     struct Slots
     {
-        const CFuncDrawer* const* envelopes = nullptr; ///< ENV1..ENV9 curves, null when absent
-        const CFuncDrawer* const* releases = nullptr;  ///< REL1..REL9 curves, null when absent
-        double* const* outputs = nullptr;              ///< envelope output buffers ENV1..ENV9
-        double* levels = nullptr;                      ///< last value before the release
-        bool* catchUp = nullptr;                       ///< catch-up flags
+        const DrawnCurve* const* envelopes = nullptr; ///< ENV1..ENV9 curves, null when absent
+        const DrawnCurve* const* releases = nullptr;  ///< REL1..REL9 curves, null when absent
+        double* const* outputs = nullptr;             ///< envelope output buffers ENV1..ENV9
+        double* levels = nullptr;                     ///< last value before the release
+        bool* catchUp = nullptr;                      ///< catch-up flags
         /** Room for the ENV axis of each time base over the segment, so that
             envelopes on the same time base share one logarithm per sample;
             null: each envelope takes its own. */
@@ -36,18 +36,18 @@ public:
     static double releaseAxis (double seconds) noexcept;
 
     /** One slot while released: out[i] = release.func(ln(1 + 15.5555556 releaseTime[i])) x level. */
-    static void evaluateRelease (const CFuncDrawer& release, const double* releaseTime, double level, double* out,
+    static void evaluateRelease (const DrawnCurve& release, const double* releaseTime, double level, double* out,
                                  int first, int end) noexcept;
 
     /** One slot while not released: hold = out[previous]; when timeBase[first]
         is 0 the catch-up flag is set; v = envelope.func(ln(1 + 60 timeBase[i]))
         held at hold while the flag is set and hold > v (the flag clears at the
         first v >= hold); level = out[end - 1] afterwards. */
-    static void evaluateAttack (const CFuncDrawer& envelope, const double* timeBase, double* out, int first, int end,
+    static void evaluateAttack (const DrawnCurve& envelope, const double* timeBase, double* out, int first, int end,
                                 int previous, bool& catchUp, double& level) noexcept;
 
     /** The same, with the ENV axis of timeBase already in axis over [first, end). */
-    static void evaluateAttackOnAxis (const CFuncDrawer& envelope, const double* timeBase, const double* axis,
+    static void evaluateAttackOnAxis (const DrawnCurve& envelope, const double* timeBase, const double* axis,
                                       double* out, int first, int end, int previous, bool& catchUp,
                                       double& level) noexcept;
 

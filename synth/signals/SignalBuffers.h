@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RandomSource.h"
+#include "synth/signals/RandomSource.h"
 
 #include <vector>
 
@@ -12,7 +12,7 @@
     together by allocate (when audio is prepared) and freed by release; while
     released every pointer is null.
 */
-class EquasynSignalBuffers
+class SignalBuffers
 {
 public:
     static constexpr int numIndexed = 9;

@@ -1,4 +1,4 @@
-#include "PatchText.h"
+#include "synth/patch/PatchText.h"
 
 #include "engine/Utf8Text.h"
 #include "engine/readAndWriteDataChunk.h"

@@ -1,4 +1,4 @@
-#include "funcDrawer.h"
+#include "synth/curves/DrawnCurve.h"
 
 #include "engine/readAndWriteDataChunk.h"
 
@@ -43,9 +43,9 @@ CurvePoint clampedPoint (CurvePoint p) noexcept
 } // namespace
 
 //==============================================================================
-CFuncDrawer::CFuncDrawer (juce::Point<int> size, double yMinimum, double xFirst, double xLast, double offset,
-                          double slope, double /*unused*/, const std::vector<CurvePoint>* extraPoints,
-                          bool shouldRemoveMean)
+DrawnCurve::DrawnCurve (juce::Point<int> size, double yMinimum, double xFirst, double xLast, double offset,
+                        double slope, double /*unused*/, const std::vector<CurvePoint>* extraPoints,
+                        bool shouldRemoveMean)
     : width (std::max (2, size.x)), height (std::max (2, size.y)), xStart (xFirst), xEnd (xLast), yMin (yMinimum),
       table (static_cast<size_t> (width)), removeMean (shouldRemoveMean),
       xScale (xLast > xFirst ? (width - 1) / (xLast - xFirst) : 0.0)
@@ -80,47 +80,47 @@ CFuncDrawer::CFuncDrawer (juce::Point<int> size, double yMinimum, double xFirst,
     updateMean();
 }
 
-std::unique_ptr<CFuncDrawer> CFuncDrawer::createWave (int n)
+std::unique_ptr<DrawnCurve> DrawnCurve::createWave (int n)
 {
-    return std::make_unique<CFuncDrawer> (juce::Point<int> (225, 201), -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, nullptr, n >= 5);
+    return std::make_unique<DrawnCurve> (juce::Point<int> (225, 201), -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, nullptr, n >= 5);
 }
 
-std::unique_ptr<CFuncDrawer> CFuncDrawer::createTransfer (int /*n*/)
+std::unique_ptr<DrawnCurve> DrawnCurve::createTransfer (int /*n*/)
 {
-    return std::make_unique<CFuncDrawer> (juce::Point<int> (225, 201), -1.0, -1.0, 1.0, 0.0, 0.0, 0.0, nullptr, false);
+    return std::make_unique<DrawnCurve> (juce::Point<int> (225, 201), -1.0, -1.0, 1.0, 0.0, 0.0, 0.0, nullptr, false);
 }
 
-std::unique_ptr<CFuncDrawer> CFuncDrawer::createEnvelope (int n)
+std::unique_ptr<DrawnCurve> DrawnCurve::createEnvelope (int n)
 {
-    return std::make_unique<CFuncDrawer> (juce::Point<int> (173, 95), n <= 4 ? 0.0 : -1.0, 0.0, envelopeAxisEnd, 1.0,
-                                          0.0, 0.0, nullptr, false);
+    return std::make_unique<DrawnCurve> (juce::Point<int> (173, 95), n <= 4 ? 0.0 : -1.0, 0.0, envelopeAxisEnd, 1.0,
+                                         0.0, 0.0, nullptr, false);
 }
 
-std::unique_ptr<CFuncDrawer> CFuncDrawer::createRelease (int /*n*/)
+std::unique_ptr<DrawnCurve> DrawnCurve::createRelease (int /*n*/)
 {
     const std::vector<CurvePoint> extra { { 3, 94 } };
-    return std::make_unique<CFuncDrawer> (juce::Point<int> (38, 95), 0.0, 0.0, releaseAxisEnd, 1.0, -1.0, 0.0, &extra,
-                                          false);
+    return std::make_unique<DrawnCurve> (juce::Point<int> (38, 95), 0.0, 0.0, releaseAxisEnd, 1.0, -1.0, 0.0, &extra,
+                                         false);
 }
 
 //==============================================================================
-void CFuncDrawer::funcBlock (const double* in, double* out, int n) const noexcept
+void DrawnCurve::funcBlock (const double* in, double* out, int n) const noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = func (in[i]);
 }
 
-double CFuncDrawer::valueOfRow (int32_t y) const noexcept
+double DrawnCurve::valueOfRow (int32_t y) const noexcept
 {
     return (static_cast<double> (height - 1) - static_cast<double> (y)) * (yMax - yMin) / (height - 1) + yMin;
 }
 
-int CFuncDrawer::column (int32_t x) const noexcept
+int DrawnCurve::column (int32_t x) const noexcept
 {
     return x < 0 ? 0 : (x > width - 1 ? width - 1 : static_cast<int> (x));
 }
 
-void CFuncDrawer::updateSegment (const CurvePoint& first, const CurvePoint& second) noexcept
+void DrawnCurve::updateSegment (const CurvePoint& first, const CurvePoint& second) noexcept
 {
     const double v0 = valueOfRow (first.y);
     const double v1 = valueOfRow (second.y);
@@ -142,7 +142,7 @@ void CFuncDrawer::updateSegment (const CurvePoint& first, const CurvePoint& seco
     table[static_cast<size_t> (column (second.x))] = v1;
 }
 
-void CFuncDrawer::updateMean() noexcept
+void DrawnCurve::updateMean() noexcept
 {
     if (! removeMean)
     {
@@ -174,13 +174,13 @@ void CFuncDrawer::updateMean() noexcept
     mean = ((s0 + s1) + (s2 + s3) + 0.5 * (t[0] + t[last])) / static_cast<double> (last);
 }
 
-void CFuncDrawer::updateValues (const CurvePoint& first, const CurvePoint& second) noexcept
+void DrawnCurve::updateValues (const CurvePoint& first, const CurvePoint& second) noexcept
 {
     updateSegment (first, second);
     updateMean();
 }
 
-void CFuncDrawer::applyPointsToTable() noexcept
+void DrawnCurve::applyPointsToTable() noexcept
 {
     // For each point in order, its value, then the segments to its previous and next
     // point. Every write of that sequence that is repeated later rewrites the same values
@@ -194,7 +194,7 @@ void CFuncDrawer::applyPointsToTable() noexcept
     updateMean();
 }
 
-void CFuncDrawer::setPoints (const CurvePoint* newPoints, size_t count)
+void DrawnCurve::setPoints (const CurvePoint* newPoints, size_t count)
 {
     points.clear();
     points.reserve (count);
@@ -203,7 +203,7 @@ void CFuncDrawer::setPoints (const CurvePoint* newPoints, size_t count)
     applyPointsToTable();
 }
 
-void CFuncDrawer::readPoints (const uint8_t* payload, size_t numBytes)
+void DrawnCurve::readPoints (const uint8_t* payload, size_t numBytes)
 {
     const size_t count = payload != nullptr ? numBytes / 8 : 0;
     points.clear();
@@ -213,7 +213,7 @@ void CFuncDrawer::readPoints (const uint8_t* payload, size_t numBytes)
     applyPointsToTable();
 }
 
-bool CFuncDrawer::readDataChunk (ChunkReader& reader, const char* tag)
+bool DrawnCurve::readDataChunk (ChunkReader& reader, const char* tag)
 {
     const uint8_t* payload = nullptr;
     size_t numBytes = 0;
@@ -224,7 +224,7 @@ bool CFuncDrawer::readDataChunk (ChunkReader& reader, const char* tag)
     return true;
 }
 
-void CFuncDrawer::writeDataChunk (juce::MemoryBlock& block, const char* tag) const
+void DrawnCurve::writeDataChunk (juce::MemoryBlock& block, const char* tag) const
 {
     std::vector<uint8_t> payload (points.size() * 8);
     for (size_t k = 0; k < points.size(); ++k)

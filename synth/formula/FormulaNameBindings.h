@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormulaTypes.h"
+#include "synth/formula/FormulaTypes.h"
 
 /** How the names of the formula language attach to the processor: the buffer
     allocators that give a node its block (its own, or a processor buffer it
@@ -12,21 +12,21 @@
     processor's buffers are not allocated).
 */
 
-void floatAllocate (EquasynAudioProcessor*, dataAnal*, int);
-void fAllocate (EquasynAudioProcessor*, dataAnal*, int);
-void vAllocate (EquasynAudioProcessor*, dataAnal*, int);
-void tOneAllocate (EquasynAudioProcessor*, dataAnal*, int);
-void lfoAllocate (EquasynAudioProcessor*, dataAnal*, int);
-void aftAllocate (EquasynAudioProcessor*, dataAnal*, int);
-void mdwAllocate (EquasynAudioProcessor*, dataAnal*, int);
-void ktrAllocate (EquasynAudioProcessor*, dataAnal*, int);
-void ptbAllocate (EquasynAudioProcessor*, dataAnal*, int);
-void vcoAllocate (EquasynAudioProcessor*, dataAnal*, int);
+void floatAllocate (EquasynAudioProcessor*, FormulaNode*, int);
+void fAllocate (EquasynAudioProcessor*, FormulaNode*, int);
+void vAllocate (EquasynAudioProcessor*, FormulaNode*, int);
+void tOneAllocate (EquasynAudioProcessor*, FormulaNode*, int);
+void lfoAllocate (EquasynAudioProcessor*, FormulaNode*, int);
+void aftAllocate (EquasynAudioProcessor*, FormulaNode*, int);
+void mdwAllocate (EquasynAudioProcessor*, FormulaNode*, int);
+void ktrAllocate (EquasynAudioProcessor*, FormulaNode*, int);
+void ptbAllocate (EquasynAudioProcessor*, FormulaNode*, int);
+void vcoAllocate (EquasynAudioProcessor*, FormulaNode*, int);
 /** Also clears the envelope buffer over the block size. */
-void envAllocate (EquasynAudioProcessor*, dataAnal*, int);
+void envAllocate (EquasynAudioProcessor*, FormulaNode*, int);
 /** The root values of expression index + 1, or zeros while it has no compiled formula. */
-void exprAllocate (EquasynAudioProcessor*, dataAnal*, int);
-void sldrAllocate (EquasynAudioProcessor*, dataAnal*, int);
+void exprAllocate (EquasynAudioProcessor*, FormulaNode*, int);
+void sldrAllocate (EquasynAudioProcessor*, FormulaNode*, int);
 
 /** VCOn: flagOk | flagS1 | flagHighFreq. */
 int getHighFreqAndS1 (EquasynAudioProcessor*, int index);

@@ -1,4 +1,4 @@
-#include "RandomSource.h"
+#include "synth/signals/RandomSource.h"
 
 #include <cstdint>
 

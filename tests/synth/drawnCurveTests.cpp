@@ -1,5 +1,5 @@
 #include "engine/readAndWriteDataChunk.h"
-#include "synth/funcDrawer.h"
+#include "synth/curves/DrawnCurve.h"
 
 #include <gtest/gtest.h>
 
@@ -31,18 +31,18 @@ std::vector<uint8_t> pointChunk (const char* tag, const std::vector<CurvePoint>&
     return bytes;
 }
 
-std::vector<double> tableOf (const CFuncDrawer& c)
+std::vector<double> tableOf (const DrawnCurve& c)
 {
     return { c.getTable(), c.getTable() + c.getWidth() };
 }
 } // namespace
 
 //==============================================================================
-TEST (CFuncDrawer, NewCurvesHaveTheSpecGeometryAndInitialValues)
+TEST (DrawnCurve, NewCurvesHaveTheSpecGeometryAndInitialValues)
 {
     for (int n = 1; n <= 9; ++n)
     {
-        const auto wave = CFuncDrawer::createWave (n);
+        const auto wave = DrawnCurve::createWave (n);
         EXPECT_EQ (wave->getWidth(), 225);
         EXPECT_EQ (wave->getHeight(), 201);
         EXPECT_EQ (wave->removesMean(), n >= 5);
@@ -50,13 +50,13 @@ TEST (CFuncDrawer, NewCurvesHaveTheSpecGeometryAndInitialValues)
         for (double x = -0.5; x <= 1.5; x += 0.01)
             EXPECT_EQ (wave->func (x), 0.0);
 
-        const auto g = CFuncDrawer::createTransfer (n);
+        const auto g = DrawnCurve::createTransfer (n);
         EXPECT_EQ (g->getXStart(), -1.0);
         EXPECT_EQ (g->getPoints(), (std::vector<CurvePoint> { { 0, 100 }, { 224, 100 } }));
         for (double x = -2; x <= 2; x += 0.01)
             EXPECT_EQ (g->func (x), 0.0);
 
-        const auto env = CFuncDrawer::createEnvelope (n);
+        const auto env = DrawnCurve::createEnvelope (n);
         EXPECT_EQ (env->getWidth(), 173);
         EXPECT_EQ (env->getHeight(), 95);
         EXPECT_EQ (env->getYMin(), n <= 4 ? 0.0 : -1.0);
@@ -64,7 +64,7 @@ TEST (CFuncDrawer, NewCurvesHaveTheSpecGeometryAndInitialValues)
         for (double x = 0; x <= 8; x += 0.05)
             EXPECT_DOUBLE_EQ (env->func (x), 1.0);
 
-        const auto rel = CFuncDrawer::createRelease (n);
+        const auto rel = DrawnCurve::createRelease (n);
         EXPECT_EQ (rel->getWidth(), 38);
         EXPECT_EQ (rel->getPoints(), (std::vector<CurvePoint> { { 0, 0 }, { 3, 94 }, { 37, 94 } }));
         const auto t = tableOf (*rel);
@@ -77,26 +77,26 @@ TEST (CFuncDrawer, NewCurvesHaveTheSpecGeometryAndInitialValues)
     }
 }
 
-TEST (CFuncDrawer, ReleaseCurveLastsAbout21Milliseconds)
+TEST (DrawnCurve, ReleaseCurveLastsAbout21Milliseconds)
 {
-    const auto rel = CFuncDrawer::createRelease (1);
-    const double column3 = 3.0 * CFuncDrawer::releaseAxisEnd / 37.0;
+    const auto rel = DrawnCurve::createRelease (1);
+    const double column3 = 3.0 * DrawnCurve::releaseAxisEnd / 37.0;
     EXPECT_NEAR (column3, 0.2813, 1e-4);
-    const double seconds = std::expm1 (column3) / CFuncDrawer::releaseTimeScale;
+    const double seconds = std::expm1 (column3) / DrawnCurve::releaseTimeScale;
     EXPECT_NEAR (seconds, 0.021, 0.0005);
     EXPECT_NEAR (rel->func (column3), 0.0, 1e-12);
     EXPECT_NEAR (rel->func (column3 / 2), 0.5, 1e-12);
 }
 
-TEST (CFuncDrawer, AxisConstantsAreTheLogarithmicSpans)
+TEST (DrawnCurve, AxisConstantsAreTheLogarithmicSpans)
 {
-    EXPECT_DOUBLE_EQ (CFuncDrawer::envelopeAxisEnd, std::log (1.0 + 60.0 * 30.0));
-    EXPECT_NEAR (CFuncDrawer::releaseAxisEnd, std::log (1.0 + 15.5555556 * 2.0), 1e-12);
+    EXPECT_DOUBLE_EQ (DrawnCurve::envelopeAxisEnd, std::log (1.0 + 60.0 * 30.0));
+    EXPECT_NEAR (DrawnCurve::releaseAxisEnd, std::log (1.0 + 15.5555556 * 2.0), 1e-12);
 }
 
-TEST (CFuncDrawer, ReadsEndsRawAndInteriorByLinearInterpolation)
+TEST (DrawnCurve, ReadsEndsRawAndInteriorByLinearInterpolation)
 {
-    auto g = CFuncDrawer::createTransfer (1);
+    auto g = DrawnCurve::createTransfer (1);
     // rows: 200 -> -1, 100 -> 0, 0 -> 1
     const CurvePoint pts[] = { { 0, 200 }, { 224, 0 } };
     g->setPoints (pts, 2);
@@ -118,9 +118,9 @@ TEST (CFuncDrawer, ReadsEndsRawAndInteriorByLinearInterpolation)
     EXPECT_EQ (g->func (-std::numeric_limits<double>::infinity()), -1.0);
 }
 
-TEST (CFuncDrawer, FuncBlockMatchesFunc)
+TEST (DrawnCurve, FuncBlockMatchesFunc)
 {
-    auto g = CFuncDrawer::createTransfer (1);
+    auto g = DrawnCurve::createTransfer (1);
     const CurvePoint pts[] = { { 0, 10 }, { 50, 190 }, { 120, 30 }, { 224, 100 } };
     g->setPoints (pts, 4);
     std::vector<double> in, out (300);
@@ -131,9 +131,9 @@ TEST (CFuncDrawer, FuncBlockMatchesFunc)
         EXPECT_EQ (out[i], g->func (in[i]));
 }
 
-TEST (CFuncDrawer, EnvelopeAtThirtySecondsOrLaterReadsItsLastEntryAndAtZeroItsFirst)
+TEST (DrawnCurve, EnvelopeAtThirtySecondsOrLaterReadsItsLastEntryAndAtZeroItsFirst)
 {
-    auto env = CFuncDrawer::createEnvelope (2);
+    auto env = DrawnCurve::createEnvelope (2);
     const CurvePoint pts[] = { { 0, 94 }, { 23, 35 }, { 172, 60 } };
     env->setPoints (pts, 3);
     const auto t = tableOf (*env);
@@ -145,9 +145,9 @@ TEST (CFuncDrawer, EnvelopeAtThirtySecondsOrLaterReadsItsLastEntryAndAtZeroItsFi
     EXPECT_NEAR (t[172], 34.0 / 94.0, 1e-15);
 }
 
-TEST (CFuncDrawer, UpdateValuesFillsTheSegmentBetweenTwoPoints)
+TEST (DrawnCurve, UpdateValuesFillsTheSegmentBetweenTwoPoints)
 {
-    auto env = CFuncDrawer::createEnvelope (1);
+    auto env = DrawnCurve::createEnvelope (1);
     env->updateValues ({ 10, 94 }, { 20, 0 });
     const auto t = tableOf (*env);
     for (int i = 10; i <= 20; ++i)
@@ -156,10 +156,10 @@ TEST (CFuncDrawer, UpdateValuesFillsTheSegmentBetweenTwoPoints)
     EXPECT_EQ (t[21], 1.0);
 }
 
-TEST (CFuncDrawer, ExtraPointsAreInsertedInXOrderAfterEqualX)
+TEST (DrawnCurve, ExtraPointsAreInsertedInXOrderAfterEqualX)
 {
     const std::vector<CurvePoint> extra { { 100, 0 }, { 50, 200 }, { 100, 200 } };
-    CFuncDrawer c (juce::Point<int> (225, 201), -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, &extra, false);
+    DrawnCurve c (juce::Point<int> (225, 201), -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, &extra, false);
     EXPECT_EQ (c.getPoints(),
                (std::vector<CurvePoint> { { 0, 100 }, { 50, 200 }, { 100, 0 }, { 100, 200 }, { 224, 100 } }));
     const auto t = tableOf (c);
@@ -169,9 +169,9 @@ TEST (CFuncDrawer, ExtraPointsAreInsertedInXOrderAfterEqualX)
     EXPECT_DOUBLE_EQ (t[162], -0.5);
 }
 
-TEST (CFuncDrawer, InitialTableFollowsOffsetAndSlope)
+TEST (DrawnCurve, InitialTableFollowsOffsetAndSlope)
 {
-    CFuncDrawer c (juce::Point<int> (100, 51), 0.0, 0.0, 1.0, 0.25, 0.5, 123.0, nullptr, false);
+    DrawnCurve c (juce::Point<int> (100, 51), 0.0, 0.0, 1.0, 0.25, 0.5, 123.0, nullptr, false);
     EXPECT_EQ (c.getPoints()[0], (CurvePoint { 0, 38 }));  // nearest(0.75 * 50)
     EXPECT_EQ (c.getPoints()[1], (CurvePoint { 99, 13 })); // nearest(0.25 * 50)
     const auto t = tableOf (c);
@@ -179,9 +179,9 @@ TEST (CFuncDrawer, InitialTableFollowsOffsetAndSlope)
         EXPECT_DOUBLE_EQ (t[static_cast<size_t> (i)], 0.25 + i * 0.5 / 100);
 }
 
-TEST (CFuncDrawer, RemoveMeanCurvesReadWithoutTheirMeanInside)
+TEST (DrawnCurve, RemoveMeanCurvesReadWithoutTheirMeanInside)
 {
-    auto wave = CFuncDrawer::createWave (5);
+    auto wave = DrawnCurve::createWave (5);
     const CurvePoint pts[] = { { 0, 50 }, { 224, 50 } }; // constant 0.5
     wave->setPoints (pts, 2);
     EXPECT_DOUBLE_EQ (wave->getMean(), 0.5);
@@ -189,15 +189,15 @@ TEST (CFuncDrawer, RemoveMeanCurvesReadWithoutTheirMeanInside)
     EXPECT_DOUBLE_EQ (wave->func (0.0), 0.5); // the end cases return the raw entries
     EXPECT_DOUBLE_EQ (wave->func (1.0), 0.5);
 
-    auto keep = CFuncDrawer::createWave (1);
+    auto keep = DrawnCurve::createWave (1);
     keep->setPoints (pts, 2);
     EXPECT_EQ (keep->getMean(), 0.0);
     EXPECT_DOUBLE_EQ (keep->func (0.4), 0.5);
 }
 
-TEST (CFuncDrawer, MeanIsTheTrapezoidAverageOverThePointsSpan)
+TEST (DrawnCurve, MeanIsTheTrapezoidAverageOverThePointsSpan)
 {
-    auto wave = CFuncDrawer::createWave (6);
+    auto wave = DrawnCurve::createWave (6);
     const CurvePoint pts[] = { { 0, 200 }, { 224, 0 } }; // ramp -1..1
     wave->setPoints (pts, 2);
     EXPECT_NEAR (wave->getMean(), 0.0, 1e-15);
@@ -211,9 +211,9 @@ TEST (CFuncDrawer, MeanIsTheTrapezoidAverageOverThePointsSpan)
     EXPECT_NEAR (wave->getMean(), 1.0, 1e-15);
 }
 
-TEST (CFuncDrawer, MeanOfPointsInOneColumnIsNotNaN)
+TEST (DrawnCurve, MeanOfPointsInOneColumnIsNotNaN)
 {
-    auto wave = CFuncDrawer::createWave (7);
+    auto wave = DrawnCurve::createWave (7);
     const CurvePoint pts[] = { { 40, 0 }, { 40, 200 } };
     wave->setPoints (pts, 2);
     EXPECT_TRUE (std::isfinite (wave->getMean()));
@@ -229,9 +229,9 @@ TEST (CFuncDrawer, MeanOfPointsInOneColumnIsNotNaN)
     EXPECT_TRUE (wave->getPoints().empty());
 }
 
-TEST (CFuncDrawer, NegativeXIsClampedAndXBeyondTheGridLimited)
+TEST (DrawnCurve, NegativeXIsClampedAndXBeyondTheGridLimited)
 {
-    auto g = CFuncDrawer::createTransfer (1);
+    auto g = DrawnCurve::createTransfer (1);
     const CurvePoint pts[] = { { -40, 0 }, { 100, 200 }, { 300, 0 } };
     g->setPoints (pts, 3);
     EXPECT_EQ (g->getPoints()[0], (CurvePoint { 0, 0 }));
@@ -243,9 +243,9 @@ TEST (CFuncDrawer, NegativeXIsClampedAndXBeyondTheGridLimited)
     EXPECT_NEAR (t[200], -1.0 + 2.0 * 100.0 / 200.0, 1e-12);
 }
 
-TEST (CFuncDrawer, RowsOutsideTheGridGiveValuesOutsideTheRange)
+TEST (DrawnCurve, RowsOutsideTheGridGiveValuesOutsideTheRange)
 {
-    auto g = CFuncDrawer::createTransfer (1);
+    auto g = DrawnCurve::createTransfer (1);
     const CurvePoint pts[] = { { 0, -100 }, { 224, 300 } };
     g->setPoints (pts, 2);
     EXPECT_DOUBLE_EQ (g->getTable()[0], 2.0);
@@ -258,7 +258,7 @@ TEST (CFuncDrawer, RowsOutsideTheGridGiveValuesOutsideTheRange)
         EXPECT_TRUE (std::isfinite (g->getTable()[i]));
 }
 
-TEST (CFuncDrawer, SettingPointsMatchesTheSpecsPointByPointUpdate)
+TEST (DrawnCurve, SettingPointsMatchesTheSpecsPointByPointUpdate)
 {
     // Spec: for each point in order, its value, then the segments to its previous and next point.
     juce::Random random (42);
@@ -271,10 +271,10 @@ TEST (CFuncDrawer, SettingPointsMatchesTheSpecsPointByPointUpdate)
         if (round % 2 == 0)
             std::sort (pts.begin(), pts.end(), [] (auto a, auto b) { return a.x < b.x; });
 
-        auto fast = CFuncDrawer::createWave (1);
+        auto fast = DrawnCurve::createWave (1);
         fast->setPoints (pts.data(), pts.size());
 
-        auto literal = CFuncDrawer::createWave (1);
+        auto literal = DrawnCurve::createWave (1);
         std::vector<CurvePoint> clamped = pts;
         for (auto& p : clamped)
             p.x = std::max (p.x, 0);
@@ -294,7 +294,7 @@ TEST (CFuncDrawer, SettingPointsMatchesTheSpecsPointByPointUpdate)
 //==============================================================================
 TEST (CFuncDrawerChunks, WritesThePointListAsADataChunk)
 {
-    auto rel = CFuncDrawer::createRelease (4);
+    auto rel = DrawnCurve::createRelease (4);
     juce::MemoryBlock block;
     block.append ("abc", 3); // writers append
     rel->writeDataChunk (block, "REL4");
@@ -306,7 +306,7 @@ TEST (CFuncDrawerChunks, WritesThePointListAsADataChunk)
 
 TEST (CFuncDrawerChunks, RoundTripsThroughTheChunkReader)
 {
-    auto wave = CFuncDrawer::createWave (1);
+    auto wave = DrawnCurve::createWave (1);
     // "Growl Bass FM" WAV1
     const std::vector<CurvePoint> pts { { 0, 84 },   { 7, 34 },   { 9, 18 },   { 10, 5 },  { 17, 0 },
                                         { 26, 0 },   { 34, 13 },  { 65, 38 },  { 97, 51 }, { 130, 66 },
@@ -317,7 +317,7 @@ TEST (CFuncDrawerChunks, RoundTripsThroughTheChunkReader)
     wave->writeDataChunk (block, "WAV1");
     writeIntChunk (block, "SLD2", 5);
 
-    auto copy = CFuncDrawer::createWave (1);
+    auto copy = DrawnCurve::createWave (1);
     ChunkReader reader (block.getData(), block.getSize());
     EXPECT_FALSE (copy->readDataChunk (reader, "WAV2"));
     EXPECT_EQ (reader.position(), 0u);
@@ -332,7 +332,7 @@ TEST (CFuncDrawerChunks, RoundTripsThroughTheChunkReader)
 
 TEST (CFuncDrawerChunks, ReadingReplacesPointsButKeepsEntriesOutsideTheirSpan)
 {
-    auto env = CFuncDrawer::createEnvelope (3);
+    auto env = DrawnCurve::createEnvelope (3);
     const auto bytes = pointChunk ("ENV3", { { 20, 94 }, { 40, 94 } });
     ChunkReader reader (bytes.data(), bytes.size());
     ASSERT_TRUE (env->readDataChunk (reader, "ENV3"));
@@ -345,7 +345,7 @@ TEST (CFuncDrawerChunks, ReadingReplacesPointsButKeepsEntriesOutsideTheirSpan)
 
 TEST (CFuncDrawerChunks, MalformedChunksAreAbsentAndLeaveTheCurve)
 {
-    auto env = CFuncDrawer::createEnvelope (1);
+    auto env = DrawnCurve::createEnvelope (1);
     const CurvePoint pts[] = { { 0, 10 }, { 100, 80 }, { 172, 20 } };
     env->setPoints (pts, 3);
     const auto before = tableOf (*env);
@@ -376,7 +376,7 @@ TEST (CFuncDrawerChunks, MalformedChunksAreAbsentAndLeaveTheCurve)
 
 TEST (CFuncDrawerChunks, CountsThatAreNotWholePairsReadOnlyWholePairs)
 {
-    auto env = CFuncDrawer::createEnvelope (1);
+    auto env = DrawnCurve::createEnvelope (1);
     auto bytes = pointChunk ("ENV1", { { 0, 94 }, { 172, 94 } }, 12, true);
     bytes.resize (8 + 12);
     ChunkReader reader (bytes.data(), bytes.size());
@@ -389,7 +389,7 @@ TEST (CFuncDrawerChunks, CountsThatAreNotWholePairsReadOnlyWholePairs)
 
 TEST (CFuncDrawerChunks, AnEmptyPointListEmptiesThePointsAndKeepsTheTable)
 {
-    auto env = CFuncDrawer::createEnvelope (1);
+    auto env = DrawnCurve::createEnvelope (1);
     const auto bytes = pointChunk ("ENV1", {});
     ChunkReader reader (bytes.data(), bytes.size());
     ASSERT_TRUE (env->readDataChunk (reader, "ENV1"));
@@ -405,11 +405,11 @@ TEST (CFuncDrawerChunks, RandomBytesNeverCrashAndKeepTheCurveReadable)
 {
     juce::Random random (0x5eed);
     const char* tags[] = { "WAV5", "GGG1", "ENV7", "REL2" };
-    std::vector<std::unique_ptr<CFuncDrawer>> curves;
-    curves.push_back (CFuncDrawer::createWave (5));
-    curves.push_back (CFuncDrawer::createTransfer (1));
-    curves.push_back (CFuncDrawer::createEnvelope (7));
-    curves.push_back (CFuncDrawer::createRelease (2));
+    std::vector<std::unique_ptr<DrawnCurve>> curves;
+    curves.push_back (DrawnCurve::createWave (5));
+    curves.push_back (DrawnCurve::createTransfer (1));
+    curves.push_back (DrawnCurve::createEnvelope (7));
+    curves.push_back (DrawnCurve::createRelease (2));
 
     int accepted = 0;
     for (int iteration = 0; iteration < 20000; ++iteration)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analyseur.h"
+#include "synth/formula/CompiledFormula.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,7 +14,7 @@
     A field keeps its last good formula in force when a new text is rejected;
     EquasynAudioProcessor::changeFormula does the compiling.
 */
-class CFormulEdit
+class FormulaField
 {
 public:
     static constexpr int numIndexed = 9;
@@ -32,7 +32,7 @@ public:
         bool g = false, h = false;
     };
 
-    explicit CFormulEdit (const juce::String& defaultText) : text (defaultText), lastGoodText (defaultText) {}
+    explicit FormulaField (const juce::String& defaultText) : text (defaultText), lastGoodText (defaultText) {}
 
     /** Recomputes the usage flags: the g and h flags from the text, all others
         from the expanded text. */
@@ -50,7 +50,7 @@ public:
     juce::String lastGoodExpandedText;
     Usage usage;
     bool blockConstant = true;
-    std::unique_ptr<Anal> compiled;
+    std::unique_ptr<CompiledFormula> compiled;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CFormulEdit)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FormulaField)
 };

@@ -1,4 +1,4 @@
-#include "VectorMath.h"
+#include "synth/signals/VectorMath.h"
 
 #include <cmath>
 

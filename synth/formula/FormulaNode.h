@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormulaTypes.h"
+#include "synth/formula/FormulaTypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,9 +20,9 @@
     The engine renders one voice slot, so the per-slot state is kept as plain
     fields.
 */
-struct dataAnal
+struct FormulaNode
 {
-    using NodeList = std::vector<std::unique_ptr<dataAnal>>;
+    using NodeList = std::vector<std::unique_ptr<FormulaNode>>;
 
     BufferAllocator allocator = defaultBlockAllocator;
     int32_t leftIndex = 0;
@@ -42,10 +42,11 @@ struct dataAnal
 
     /** Frees the previous block and gives the node a new zeroed block of
         blockSize doubles (0: the processor's internal block size). */
-    static void defaultBlockAllocator (EquasynAudioProcessor* processor, dataAnal* node, int blockSize);
+    static void defaultBlockAllocator (EquasynAudioProcessor* processor, FormulaNode* node, int blockSize);
 
     /** After a two-operand construct: decides the parent's policy from its
         children's and, where a stepped value meets an audio-rate one, wraps
         the stepped child in a smoothing node appended to nodes. */
-    static void InsertSmoothOperatorIfNeeded (dataAnal& parent, int leftPolicy, const dataAnal& right, NodeList& nodes);
+    static void InsertSmoothOperatorIfNeeded (FormulaNode& parent, int leftPolicy, const FormulaNode& right,
+                                              NodeList& nodes);
 };
