@@ -7,7 +7,7 @@
 #include "PatchSource.h"
 
 #include "synth/EquasynAudioProcessor.h"
-#include "synth/PatchText.h"
+#include "synth/patch/PatchText.h"
 
 #include <iostream>
 

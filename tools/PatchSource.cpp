@@ -3,7 +3,7 @@
 #include "InputFile.h"
 
 #include "synth/EquasynAudioProcessor.h"
-#include "synth/PatchText.h"
+#include "synth/patch/PatchText.h"
 
 namespace
 {
