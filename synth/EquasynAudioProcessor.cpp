@@ -1,6 +1,14 @@
 #include "synth/EquasynAudioProcessor.h"
 
+EquasynAudioProcessor::BusesProperties EquasynAudioProcessor::defaultBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), false)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), false);
+}
+
 EquasynAudioProcessor::EquasynAudioProcessor()
+    : AudioProcessorWITHMidiInFilter (defaultBuses()), FormulaContext (currentVoice)
 {
     fillNoteFrequencies();
 
@@ -15,7 +23,7 @@ void EquasynAudioProcessor::updateWaveForm (DrawnCurve* curve)
 {
     for (int n = 0; n < numIndexed; ++n)
         if (curve != nullptr && waveCurves[n].get() == curve)
-            updateWaveForm (waveTables[n], *curve);
+            waveTableBuilder.build (waveTables[n], *curve);
 }
 
 void EquasynAudioProcessor::clearWav()
@@ -28,8 +36,8 @@ void EquasynAudioProcessor::buildWav()
 {
     for (int n = 0; n < numIndexed; ++n)
     {
-        waveTables[n].allocate (getBandCount());
+        waveTables[n].allocate (waveTableBuilder.getBandCount());
         if (waveCurves[n] != nullptr)
-            updateWaveForm (waveTables[n], *waveCurves[n]);
+            waveTableBuilder.build (waveTables[n], *waveCurves[n]);
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "engine/ZawMidiInput.h"
-#include "synth/ZAWAudioProcessor.h"
+#include "synth/formula/FormulaContext.h"
 #include "synth/formula/FormulaField.h"
 #include "synth/signals/ControllerCurve.h"
 #include "synth/signals/RandomSource.h"
@@ -32,10 +33,15 @@ std::unique_ptr<char[]> createFileBuffer (const juce::File& file, int& size);
     formula's node blocks are allocated before the next block is rendered:
     changeFormula allocates the formulas it compiled before it returns.
 */
-class EquasynAudioProcessor : public ZAWAudioProcessor, public ZawMidiInput, public juce::CriticalSection
+class EquasynAudioProcessor : public AudioProcessorWITHMidiInFilter,
+                              public ZawMidiInput,
+                              public juce::CriticalSection,
+                              public FormulaContext
 {
 public:
-    static constexpr int numIndexed = 9;
+    /** One input bus "Input" and one output bus "Output", both stereo and not
+        activated by default. */
+    static BusesProperties defaultBuses();
 
     EquasynAudioProcessor();
     ~EquasynAudioProcessor() override;
@@ -62,15 +68,9 @@ public:
     /** Recomputes a field's blockConstant (nothing for an absent field). */
     void setAllTheSameTime (FormulaField* field, int index);
 
-    /** The oscillator or expression field n (1..9), null while absent. */
-    FormulaField* getOscillator (int n) const noexcept { return oscillators[n - 1].get(); }
-    FormulaField* getExpression (int n) const noexcept { return expressions[n - 1].get(); }
-
     FormulaField waveForm { "0" };
     FormulaField filterFrequency { "0" };
     FormulaField filterResonance { "0" };
-    std::unique_ptr<FormulaField> oscillators[numIndexed];
-    std::unique_ptr<FormulaField> expressions[numIndexed];
 
     juce::String patternG;
     juce::String patternH;
@@ -85,23 +85,11 @@ public:
     //==============================================================================
     // Drawn curves and wave tables (each curve exists while a field uses it)
 
-    std::unique_ptr<DrawnCurve> waveCurves[numIndexed];
-    std::unique_ptr<DrawnCurve> transferCurves[numIndexed];
     std::unique_ptr<DrawnCurve> envelopeCurves[numIndexed];
     std::unique_ptr<DrawnCurve> releaseCurves[numIndexed];
-    WaveTableSet waveTables[numIndexed];
 
-    using ZAWAudioProcessor::updateWaveForm;
-    void updateWaveForm (DrawnCurve* curve) override;
-    void clearWav() override;
-    void buildWav() override;
-
-    /** The value of WAVE slot + 1 at phase x (0 while the wave does not exist). */
-    double wavForm (double x, int slot, double& previousPhase, int& band) const noexcept
-    {
-        const DrawnCurve* curve = waveCurves[slot].get();
-        return curve != nullptr ? readWaveTable (&waveTables[slot], *curve, x, previousPhase, band) : 0.0;
-    }
+    /** Rebuilds the tables of the WAVE slot holding curve (none: nothing). */
+    void updateWaveForm (DrawnCurve* curve);
 
     //==============================================================================
     // Patches: the chunk stream of patch files, factory patches and this
@@ -164,31 +152,7 @@ public:
     //==============================================================================
     // Voice signals
 
-    SignalBuffers buffers;
     double sliderValues[numIndexed] = {};
-
-    /** Oscillator start phases, the per-note random values and noise. */
-    RandomSource randomSource;
-
-    /** The rendering's shortcuts: a smoothing node that passes a whole range
-        through unchanged copies it, and the envelopes of one time base share
-        one vectorised logarithm per sample. They give the plain evaluation's
-        samples within rounding; false renders without them, to check that. */
-    bool fastPaths = true;
-
-    /** How the voice records are applied (chunk "POLY"); polyMode holds one
-        of these, or another value a patch stored, which plays as
-        monoPolyphonicMode with t and t0 reading nothing. */
-    enum PolyMode : int
-    {
-        monophonicMode = 0,
-        polyphonicMode = 1,
-        monoPolyphonicMode = 2
-    };
-    int polyMode = monophonicMode;
-    int renderSlotSelector = 0; ///< the current monophonic slot
-    int queueSlotSelector = 0;  ///< the slot new records are queued for
-    bool slotHandOver = false;  ///< a second slot would take over; there is one slot
 
     // Time bases the renderer restarts at its next segment; each is cleared
     // when its time base restarts.
@@ -208,11 +172,6 @@ public:
         and the catch-up flags. */
     double envelopeLevels[numIndexed] = {};
     bool envelopeCatchUp[numIndexed] = {};
-
-    /** The internal block size B, the current and the previous internal block lengths. */
-    int getInternalBlockSize() const noexcept { return getSignalBufferSize(); }
-    int internalBlockLength = 64;
-    int previousInternalBlockLength = 64;
 
     /** Raised by the audio thread when a block's voice output passed 0.85 in
         magnitude (before the clamp and the volume); an editor polls and
@@ -331,6 +290,10 @@ public:
     void removeNote (int, int) override {}
 
 private:
+    /** Frees the WAVE slots' tables; allocates them for the band ladder and rebuilds every existing WAVE curve's. */
+    void clearWav();
+    void buildWav();
+
     // Patch loading steps, in the order of the chunks
     void resetBeforePatch();
     void readPatchNameAndFlags (ChunkReader& reader);

@@ -95,7 +95,7 @@ void EquasynAudioProcessor::calculateModulesAndEvaluate (int, int first, int end
 
 void EquasynAudioProcessor::evaluateIndexedFields (int first, int end, int previous)
 {
-    const double rate = static_cast<double> (internalRate);
+    const double rate = static_cast<double> (clock.getInternalRate());
 
     for (int n = numIndexed; n >= 1; --n)
     {
@@ -264,7 +264,7 @@ void EquasynAudioProcessor::runVoiceFilter (const double* wave, double* out, int
         return;
     }
 
-    const float rate = internalRate;
+    const float rate = clock.getInternalRate();
     const FilterInput in { wave,
                            buffers.filterOmegaSquared,
                            buffers.filterDamping,

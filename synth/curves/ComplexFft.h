@@ -3,7 +3,7 @@
 #include <complex>
 #include <vector>
 
-/** In-place radix-2 complex FFT, owned by ZAWAudioProcessor and
+/** In-place radix-2 complex FFT, owned by WaveTableBuilder and
     created on first use.
 
     The twiddle factors and the bit-reversal permutation of a size are

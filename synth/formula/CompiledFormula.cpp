@@ -151,7 +151,7 @@ bool isWholeInt32 (double value) noexcept
 } // namespace
 
 //==============================================================================
-CompiledFormula::CompiledFormula (const char* text, EquasynAudioProcessor* processor) : owner (processor)
+CompiledFormula::CompiledFormula (const char* text, FormulaContext* context) : owner (context)
 {
     message[0] = 0;
 
@@ -182,7 +182,7 @@ CompiledFormula::CompiledFormula (const char* text, EquasynAudioProcessor* proce
     for (int i = 0; i < nodeCount; ++i)
     {
         nodes[i] = std::move (*parsed[static_cast<size_t> (i)]);
-        nodes[i].processor = processor;
+        nodes[i].context = context;
     }
     parsed.clear();
 }

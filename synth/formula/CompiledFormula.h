@@ -30,7 +30,7 @@ public:
     static constexpr const char* tooLongMessage = "syntax error : formula too long";
     static constexpr const char* tooDeepMessage = "syntax error : formula too deeply nested";
 
-    CompiledFormula (const char* text, EquasynAudioProcessor* processor);
+    CompiledFormula (const char* text, FormulaContext* context);
     ~CompiledFormula();
 
     /** Analyses text as one sub-expression into target, writing the evaluation
@@ -103,7 +103,7 @@ private:
         false after writing the message. */
     bool argumentOfCall (std::string_view afterName, std::string_view& argument);
 
-    EquasynAudioProcessor* owner;
+    FormulaContext* owner;
     FormulaNode::NodeList parsed;
     int depth = 0;
     bool allocated = false;

@@ -1,6 +1,6 @@
 #include "synth/formula/FormulaEvaluation.h"
 
-#include "synth/EquasynAudioProcessor.h"
+#include "synth/formula/FormulaContext.h"
 #include "synth/signals/VectorMath.h"
 
 #include <algorithm>
@@ -25,8 +25,8 @@ constexpr double hfOmegaSquared = 1.9044e10;
 constexpr double hfDamping[6] = { 273638.78173917165, 254990.75097311515, 218965.52192038094,
                                   168018.1544064069,  105620.6273327648,  36025.229052734285 };
 
-inline void evaluateChildren (EquasynAudioProcessor* p, const FormulaNode& node, FormulaNode* nodes, int slot,
-                              int first, int end)
+inline void evaluateChildren (FormulaContext* p, const FormulaNode& node, FormulaNode* nodes, int slot, int first,
+                              int end)
 {
     if (node.leftFunction != nullptr)
         node.leftFunction (p, node.leftIndex, nodes, slot, first, end);
@@ -35,7 +35,7 @@ inline void evaluateChildren (EquasynAudioProcessor* p, const FormulaNode& node,
 }
 
 template <typename Operation>
-inline void binary (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end,
+inline void binary (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end,
                     Operation operation)
 {
     const FormulaNode& node = nodes[nodeIndex];
@@ -49,7 +49,7 @@ inline void binary (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes,
 }
 
 template <typename Operation>
-inline void unary (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end,
+inline void unary (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end,
                    Operation operation)
 {
     const FormulaNode& node = nodes[nodeIndex];
@@ -81,51 +81,30 @@ inline void copyRange (const double* __restrict from, double* __restrict to, int
         to[i] = from[i];
 }
 
-/** The buffer t (or t0 when noteTime) reads, by the processor's play mode; null for none. */
-const double* timeBuffer (const EquasynAudioProcessor& p, int slot, bool noteTime)
-{
-    const auto& b = p.buffers;
-    const double* mono = noteTime ? b.noteTimeMono : b.voiceTimeMono;
-    switch (p.polyMode)
-    {
-        case EquasynAudioProcessor::monophonicMode:
-            return mono;
-        case EquasynAudioProcessor::polyphonicMode:
-            return b.noteTimePoly;
-        case EquasynAudioProcessor::monoPolyphonicMode:
-            return (p.slotHandOver || slot != p.renderSlotSelector) ? b.noteTimePoly : mono;
-        default:
-            return nullptr;
-    }
-}
 } // namespace
 
 //==============================================================================
-FONDLINE_VECTOR_CLONES void plusFuncAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first,
-                                          int end)
+FONDLINE_VECTOR_CLONES void plusFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l + r; });
 }
 
-FONDLINE_VECTOR_CLONES void minusFuncAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first,
-                                           int end)
+FONDLINE_VECTOR_CLONES void minusFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l - r; });
 }
 
-FONDLINE_VECTOR_CLONES void timesFuncAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first,
-                                           int end)
+FONDLINE_VECTOR_CLONES void timesFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l * r; });
 }
 
-FONDLINE_VECTOR_CLONES void divideFuncAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first,
-                                            int end)
+FONDLINE_VECTOR_CLONES void divideFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l / r; });
 }
 
-void powFuncAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
+void powFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     const FormulaNode& node = nodes[n];
     evaluateChildren (p, node, nodes, slot, first, end);
@@ -145,22 +124,22 @@ void powFuncAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot,
             out[i] = std::pow (l[i], r[i]);
 }
 
-FONDLINE_VECTOR_CLONES void minAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void minAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return r < l ? r : l; });
 }
 
-FONDLINE_VECTOR_CLONES void maxAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void maxAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l < r ? r : l; });
 }
 
-void timesFuncHFAnal (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
+void timesFuncHFAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
 {
     FormulaNode& node = nodes[nodeIndex];
     evaluateChildren (p, node, nodes, slot, first, end);
 
-    const float fs = static_cast<float> (p->getHostRate());
+    const float fs = static_cast<float> (p->clock.getHostRate());
     const float fsSquared = fs * fs;
     const double k = std::fmin (hfOmegaSquared / static_cast<double> (fsSquared), 0.9);
     double c[6];
@@ -199,41 +178,41 @@ void timesFuncHFAnal (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* node
 }
 
 //==============================================================================
-FONDLINE_VECTOR_CLONES void decAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void decAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return a - std::trunc (a); });
 }
 
-FONDLINE_VECTOR_CLONES void intAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void intAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return std::trunc (a); });
 }
 
-FONDLINE_VECTOR_CLONES void signAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES void signAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return a > 0.0 ? 1.0 : 0.0; });
 }
 
-void cosAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
+void cosAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     const FormulaNode& node = nodes[n];
     evaluateChildren (p, node, nodes, slot, first, end);
     VectorMath::cosTurns (nodes[node.leftIndex].values, node.ownedBlock.get(), first, end);
 }
 
-void sinAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
+void sinAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     const FormulaNode& node = nodes[n];
     evaluateChildren (p, node, nodes, slot, first, end);
     VectorMath::sinTurns (nodes[node.leftIndex].values, node.ownedBlock.get(), first, end);
 }
 
-void logAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
+void logAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return std::log (a); });
 }
 
-void waveAnal (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
+void waveAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
 {
     FormulaNode& node = nodes[nodeIndex];
     evaluateChildren (p, node, nodes, slot, first, end);
@@ -244,7 +223,7 @@ void waveAnal (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes, int 
         out[i] = p->wavForm (a[i], node.index, node.wavePhase, node.waveCursor);
 }
 
-void AAnal (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
+void AAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
 {
     const FormulaNode& node = nodes[nodeIndex];
     evaluateChildren (p, node, nodes, slot, first, end);
@@ -270,7 +249,7 @@ inline bool followsFreely (double previous, double target) noexcept
 }
 } // namespace
 
-void smooth_operator (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
+void smooth_operator (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
 {
     const FormulaNode& node = nodes[nodeIndex];
     evaluateChildren (p, node, nodes, slot, first, end);
@@ -318,44 +297,44 @@ void smooth_operator (EquasynAudioProcessor* p, int nodeIndex, FormulaNode* node
 }
 
 //==============================================================================
-void tAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
+void tAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
-    copyRange (timeBuffer (*p, slot, false), nodes[n].ownedBlock.get(), first, end);
+    copyRange (p->timeBuffer (slot, false), nodes[n].ownedBlock.get(), first, end);
 }
 
-void tZeroAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int slot, int first, int end)
+void tZeroAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
-    copyRange (timeBuffer (*p, slot, true), nodes[n].ownedBlock.get(), first, end);
+    copyRange (p->timeBuffer (slot, true), nodes[n].ownedBlock.get(), first, end);
 }
 
-void noiseAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int, int first, int end)
+void noiseAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
     double* out = nodes[n].ownedBlock.get();
     for (int i = first; i < end; ++i)
         out[i] = (p->randomSource.next() % 201 - 100) * 0.01;
 }
 
-void rdmAnal (EquasynAudioProcessor* p, int n, FormulaNode* nodes, int, int first, int end)
+void rdmAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
-    const double value = p->currentVoice.randomValues[nodes[n].index];
+    const double value = p->soundingVoice.randomValues[nodes[n].index];
     double* out = nodes[n].ownedBlock.get();
     for (int i = first; i < end; ++i)
         out[i] = value;
 }
 
-void fAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
-void vAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
-void tOneAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
-void lfoAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
-void aftAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
-void mdwAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
-void ktrAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
-void ptbAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
-void vcoAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
-void envAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
-void exprAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
-void sldAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
-void floatFuncAnal (EquasynAudioProcessor*, int, FormulaNode*, int, int, int) {}
+void fAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void vAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void tOneAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void lfoAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void aftAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void mdwAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void ktrAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void ptbAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void vcoAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void envAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void exprAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void sldAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void floatFuncAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
 
 //==============================================================================
 const char* evaluationFunctionName (EvaluationFunction function) noexcept

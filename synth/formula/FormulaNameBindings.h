@@ -3,37 +3,37 @@
 #include "synth/formula/FormulaTypes.h"
 
 /** How the names of the formula language attach to the processor: the buffer
-    allocators that give a node its block (its own, or a processor buffer it
+    allocators that give a node its block (its own, or a context buffer it
     reads), and the type functions of the indexed names.
 
     Allocators run under the processor's lock, when the block size is set or a
     formula has been compiled; never on the audio path. A node that stands for
-    a processor buffer owns no block and reads that buffer (null while the
-    processor's buffers are not allocated).
+    a context buffer owns no block and reads that buffer (null while the
+    context's buffers are not allocated).
 */
 
-void floatAllocate (EquasynAudioProcessor*, FormulaNode*, int);
-void fAllocate (EquasynAudioProcessor*, FormulaNode*, int);
-void vAllocate (EquasynAudioProcessor*, FormulaNode*, int);
-void tOneAllocate (EquasynAudioProcessor*, FormulaNode*, int);
-void lfoAllocate (EquasynAudioProcessor*, FormulaNode*, int);
-void aftAllocate (EquasynAudioProcessor*, FormulaNode*, int);
-void mdwAllocate (EquasynAudioProcessor*, FormulaNode*, int);
-void ktrAllocate (EquasynAudioProcessor*, FormulaNode*, int);
-void ptbAllocate (EquasynAudioProcessor*, FormulaNode*, int);
-void vcoAllocate (EquasynAudioProcessor*, FormulaNode*, int);
+void floatAllocate (FormulaContext*, FormulaNode*, int);
+void fAllocate (FormulaContext*, FormulaNode*, int);
+void vAllocate (FormulaContext*, FormulaNode*, int);
+void tOneAllocate (FormulaContext*, FormulaNode*, int);
+void lfoAllocate (FormulaContext*, FormulaNode*, int);
+void aftAllocate (FormulaContext*, FormulaNode*, int);
+void mdwAllocate (FormulaContext*, FormulaNode*, int);
+void ktrAllocate (FormulaContext*, FormulaNode*, int);
+void ptbAllocate (FormulaContext*, FormulaNode*, int);
+void vcoAllocate (FormulaContext*, FormulaNode*, int);
 /** Also clears the envelope buffer over the block size. */
-void envAllocate (EquasynAudioProcessor*, FormulaNode*, int);
+void envAllocate (FormulaContext*, FormulaNode*, int);
 /** The root values of expression index + 1, or zeros while it has no compiled formula. */
-void exprAllocate (EquasynAudioProcessor*, FormulaNode*, int);
-void sldrAllocate (EquasynAudioProcessor*, FormulaNode*, int);
+void exprAllocate (FormulaContext*, FormulaNode*, int);
+void sldrAllocate (FormulaContext*, FormulaNode*, int);
 
 /** VCOn: flagOk | flagS1 | flagHighFreq. */
-int getHighFreqAndS1 (EquasynAudioProcessor*, int index);
+int getHighFreqAndS1 (FormulaContext*, int index);
 /** ENVn: flagOk | flagPositiveOrNull for ENV1..4, flagOk for the others. */
-int getEnvPositiveOrNull (EquasynAudioProcessor*, int index);
+int getEnvPositiveOrNull (FormulaContext*, int index);
 /** Yn: the result flags of expression n's compiled formula; a positive integer
     while expression n does not exist or has no compiled formula. */
-int getExprType (EquasynAudioProcessor*, int index);
+int getExprType (FormulaContext*, int index);
 /** Xn, rdmn: flagOk | flagPositiveOrNull. */
-int getPositiveOrNull (EquasynAudioProcessor*, int index);
+int getPositiveOrNull (FormulaContext*, int index);

@@ -1,11 +1,11 @@
 #include "synth/formula/FormulaNode.h"
 
-#include "synth/EquasynAudioProcessor.h"
+#include "synth/formula/FormulaContext.h"
 #include "synth/formula/FormulaEvaluation.h"
 
-void FormulaNode::defaultBlockAllocator (EquasynAudioProcessor* processor, FormulaNode* node, int blockSize)
+void FormulaNode::defaultBlockAllocator (FormulaContext* context, FormulaNode* node, int blockSize)
 {
-    const int size = blockSize > 0 ? blockSize : (processor != nullptr ? processor->getInternalBlockSize() : 0);
+    const int size = blockSize > 0 ? blockSize : (context != nullptr ? context->getInternalBlockSize() : 0);
     node->ownedBlock.reset();
     if (size > 0)
         node->ownedBlock.reset (new double[static_cast<size_t> (size)]());

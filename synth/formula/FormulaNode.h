@@ -15,7 +15,7 @@
 
     Every evaluation function writes into its node's ownedBlock; a parent
     reads a child through the child's values, which is the child's own block
-    or, for names that stand for a processor buffer, that buffer.
+    or, for names that stand for a context buffer, that buffer.
 
     The engine renders one voice slot, so the per-slot state is kept as plain
     fields.
@@ -38,11 +38,11 @@ struct FormulaNode
     double wavePhase = 0.0; ///< the wave-table reader's previous phase
     std::unique_ptr<double[]> ownedBlock;
     double* values = nullptr;
-    EquasynAudioProcessor* processor = nullptr;
+    FormulaContext* context = nullptr;
 
     /** Frees the previous block and gives the node a new zeroed block of
-        blockSize doubles (0: the processor's internal block size). */
-    static void defaultBlockAllocator (EquasynAudioProcessor* processor, FormulaNode* node, int blockSize);
+        blockSize doubles (0: the context's internal block size). */
+    static void defaultBlockAllocator (FormulaContext* context, FormulaNode* node, int blockSize);
 
     /** After a two-operand construct: decides the parent's policy from its
         children's and, where a stepped value meets an audio-rate one, wraps

@@ -5,7 +5,7 @@
     of the nodes, and the shapes of the functions bound to the nodes.
 */
 
-class EquasynAudioProcessor;
+class FormulaContext;
 struct FormulaNode;
 
 /** Result flags of an analysis step (a bit set; 0 means rejected). */
@@ -28,11 +28,11 @@ enum : int
 };
 
 /** Computes samples first <= i < end of one voice slot for the subtree below node nodeIndex. */
-using EvaluationFunction = void (*) (EquasynAudioProcessor* processor, int nodeIndex, FormulaNode* nodes, int slot,
-                                     int first, int end);
+using EvaluationFunction = void (*) (FormulaContext* context, int nodeIndex, FormulaNode* nodes, int slot, int first,
+                                     int end);
 
 /** Sets the block a node's values live in, for a block size (0: the processor's own). */
-using BufferAllocator = void (*) (EquasynAudioProcessor* processor, FormulaNode* node, int blockSize);
+using BufferAllocator = void (*) (FormulaContext* context, FormulaNode* node, int blockSize);
 
 /** The result flags of an indexed name (index = n - 1). */
-using TypeFunction = int (*) (EquasynAudioProcessor* processor, int index);
+using TypeFunction = int (*) (FormulaContext* context, int index);

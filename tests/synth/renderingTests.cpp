@@ -62,7 +62,7 @@ TEST (Rendering, RateRanges)
         SCOPED_TRACE (c.hostRate);
         MovingVoice synth (c.hostRate, c.hostBlock);
         synth.block (c.hostBlock);
-        EXPECT_EQ (synth.getInternalRate(), c.internalRate);
+        EXPECT_EQ (synth.clock.getInternalRate(), c.internalRate);
         EXPECT_EQ (synth.internalBlockLength, c.internalLength);
         EXPECT_GT (SynthVoiceDriver::peak (synth.last), 0.01f);
     }

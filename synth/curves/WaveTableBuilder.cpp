@@ -1,43 +1,18 @@
-#include "synth/ZAWAudioProcessor.h"
+#include "synth/curves/WaveTableBuilder.h"
 
 #include <algorithm>
-#include <cmath>
 
-ZAWAudioProcessor::BusesProperties ZAWAudioProcessor::defaultBuses()
+WaveTableBuilder::WaveTableBuilder() = default;
+WaveTableBuilder::~WaveTableBuilder() = default;
+
+void WaveTableBuilder::prepare (double hostRate, float rate) noexcept
 {
-    return BusesProperties()
-        .withInput ("Input", juce::AudioChannelSet::stereo(), false)
-        .withOutput ("Output", juce::AudioChannelSet::stereo(), false);
+    internalRate = rate;
+    ceiling = static_cast<double> (rate) * WaveBandLadder::ceilingFactor;
+    bandLadder.rebuild (hostRate, rate);
 }
 
-ZAWAudioProcessor::ZAWAudioProcessor (const BusesProperties& buses) : AudioProcessorWITHMidiInFilter (buses) {}
-
-ZAWAudioProcessor::~ZAWAudioProcessor() = default;
-
-//==============================================================================
-float ZAWAudioProcessor::internalRateFor (double rate) noexcept
-{
-    if (! (rate > 0.0) || ! std::isfinite (rate))
-        return 88200.0f;
-    return static_cast<float> (std::ldexp (rate, EventClock::forSynthesizerAt (rate).octaves));
-}
-
-void ZAWAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
-{
-    hostRate = sampleRate;
-    internalClock = EventClock::forSynthesizerAt (sampleRate);
-    internalRate = internalRateFor (sampleRate);
-    samplePeriod = 1.0 / static_cast<double> (internalRate);
-    waveTableCeiling = static_cast<double> (internalRate) * WaveBandLadder::ceilingFactor;
-
-    clearWav();
-    bandLadder.rebuild (sampleRate, internalRate);
-    buildWav();
-
-    nominalBlockSize = internalClock.toEvent (maximumExpectedSamplesPerBlock);
-}
-
-ComplexFft& ZAWAudioProcessor::getFft()
+ComplexFft& WaveTableBuilder::getFft()
 {
     if (fft == nullptr)
         fft = std::make_unique<ComplexFft>();
@@ -51,13 +26,13 @@ constexpr int tableSize = WaveTableSet::tableSize;
 constexpr int maxHarmonic = tableSize / 2 - 1; // bin 1024 is always cleared
 } // namespace
 
-void ZAWAudioProcessor::updateWaveForm (double** tables, DrawnCurve* curve)
+void WaveTableBuilder::build (double** tables, DrawnCurve* curve)
 {
     if (tables == nullptr || curve == nullptr)
         return;
 
     using complex = ComplexFft::complex;
-    auto& fft = getFft();
+    auto& fourier = getFft();
     spectrum.resize (tableSize);
     bandSpectrum.resize (tableSize);
 
@@ -69,7 +44,7 @@ void ZAWAudioProcessor::updateWaveForm (double** tables, DrawnCurve* curve)
         spectrum[static_cast<size_t> (i)] = complex (raw[i], 0.0);
 
     // 2. Its spectrum.
-    fft.transform (WaveTableSet::log2TableSize, spectrum.data(), false);
+    fourier.transform (WaveTableSet::log2TableSize, spectrum.data(), false);
 
     // 3. Each band keeps bins 1..h and N-h..N-1 (and DC unless the curve removes its mean).
     //    Both band spectra are Hermitian, so two bands share one inverse FFT:
@@ -100,7 +75,7 @@ void ZAWAudioProcessor::updateWaveForm (double** tables, DrawnCurve* curve)
             y[tableSize - j] = complex (ma * hi.real() - mb * hi.imag(), ma * hi.imag() + mb * hi.real());
         }
 
-        fft.transform (WaveTableSet::log2TableSize, y, true);
+        fourier.transform (WaveTableSet::log2TableSize, y, true);
 
         const double* yd = reinterpret_cast<const double*> (y);
         double* ta = tables[k + 1];
@@ -118,27 +93,27 @@ void ZAWAudioProcessor::updateWaveForm (double** tables, DrawnCurve* curve)
     curve->setDrawing (false);
 }
 
-void ZAWAudioProcessor::updateWaveForm (WaveTableSet& tables, DrawnCurve& curve)
+void WaveTableBuilder::build (WaveTableSet& tables, DrawnCurve& curve)
 {
     if (! tables.isAllocated())
         return;
 
     if (tables.bandCount() >= bandLadder.size())
     {
-        updateWaveForm (tables.tables(), &curve);
+        build (tables.tables(), &curve);
         return;
     }
 
     // A set allocated for fewer bands than the ladder now has: rebuild into a
     // full-size scratch set and copy what fits.
     WaveTableSet scratch (bandLadder.size());
-    updateWaveForm (scratch.tables(), &curve);
+    build (scratch.tables(), &curve);
     for (int k = 0; k < tables.tableCount(); ++k)
         std::copy (scratch.table (k), scratch.table (k) + tableSize, tables.table (k));
 }
 
-void ZAWAudioProcessor::readWaveTableBlock (const WaveTableSet* tables, const DrawnCurve& curve, const double* x,
-                                            double* out, int n, double& previousPhase, int& band) const noexcept
+void WaveTableBuilder::readBlock (const WaveTableSet* tables, const DrawnCurve& curve, const double* x, double* out,
+                                  int n, double& previousPhase, int& band) const noexcept
 {
     if (curve.isDrawing() || tables == nullptr || ! tables->isAllocated())
     {
@@ -162,7 +137,7 @@ void ZAWAudioProcessor::readWaveTableBlock (const WaveTableSet* tables, const Dr
         if (d > 0.5)
             d = 1.0 - d;
         b = bandLadder.choose (rate * d, b, limit);
-        out[i] = interpolateWaveTable (t[b], phase);
+        out[i] = interpolate (t[b], phase);
     }
 
     previousPhase = previous;
