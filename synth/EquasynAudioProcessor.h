@@ -3,6 +3,7 @@
 #include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "engine/ZawMidiInput.h"
 #include "synth/formula/FormulaContext.h"
+#include "synth/patch/PatchLibrary.h"
 #include "synth/formula/FormulaField.h"
 #include "synth/signals/ControllerCurve.h"
 #include "synth/signals/RandomSource.h"
@@ -10,10 +11,6 @@
 
 #include <atomic>
 #include <memory>
-
-/** The whole of a file in a new buffer, its length in size; null when the path
-    is empty, not an existing file, or cannot be read. */
-std::unique_ptr<char[]> createFileBuffer (const juce::File& file, int& size);
 
 /** The formula synthesizer (Equasyn): a patch of formula fields over per-voice
     signals, drawn waves, drawn functions and envelopes, rendering one voice.
@@ -117,25 +114,6 @@ public:
     int returnToHeldKey = 1;
     int refitLegatoGlide = 1;
     double chordWindowFactor = 0.5;
-
-    static constexpr int numFactoryPatches = 86;
-
-    /** The name and category of factory patch index (0..85) or of user patch
-        file index; true only when the patch starts with both. name is written
-        as soon as it is read. Touches no processor state. */
-    static bool getNameAndCategory (bool factory, int index, juce::String& name, int& category);
-
-    /** The file of user patch index: "user<index>.eqs" in the folder "Equasyn"
-        of the user's application-data folder, which is created when missing. */
-    static juce::File openEquasynFile (int index);
-
-    /** The stored bytes of factory patch index or of user patch file index;
-        empty when there is none. */
-    static juce::MemoryBlock getPatchData (bool factory, int index);
-
-    /** Finds the first patch with this name and a category up to 9, factory
-        patches first, then user patch files in index order. */
-    static bool findPatch (const juce::String& name, bool& factory, int& index);
 
     /** Loads factory patch index (nothing beyond 85) or user patch file index;
         nothing happens when there is no such patch. */

@@ -251,3 +251,23 @@ void EquasynAudioProcessor::setParameterAndNotifyingHostIfItHasToBe (int index, 
     setParameter (index, value);
     sendParamChangeMessageToListeners (index, value);
 }
+
+void EquasynAudioProcessor::load (bool factory, int index)
+{
+    const auto bytes = PatchLibrary::patchBytes (factory, index);
+    if (bytes.data == nullptr)
+        return;
+
+    // The patch reader itself: a derived processor's state block is another stream.
+    const juce::ScopedLock scopedLock (*this);
+    EquasynAudioProcessor::setStateInformation (bytes.data, bytes.size);
+    isFactoryPatch = factory;
+}
+
+void EquasynAudioProcessor::load (const juce::String& name)
+{
+    bool factory = true;
+    int index = 0;
+    if (PatchLibrary::findPatch (name, factory, index))
+        load (factory, index);
+}

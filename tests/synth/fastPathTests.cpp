@@ -83,7 +83,7 @@ TEST_P (FastPathsOnFactoryPatches, RenderAsThePlainEvaluation)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllFactoryPatches, FastPathsOnFactoryPatches,
-                          ::testing::Range (0, EquasynAudioProcessor::numFactoryPatches));
+                          ::testing::Range (0, PatchLibrary::numFactoryPatches));
 
 // Formulas at the analyser's length and depth limits, every filter with its
 // cut-off and resonance beyond their ranges.

@@ -328,7 +328,7 @@ TEST (Rendering, RandomBlocksAndMessagesKeepTheOutputFiniteAndBounded)
     for (double rate : { 44100.0, 96000.0, 192000.0 })
     {
         SynthVoiceDriver synth (rate, 256);
-        synth.load (true, static_cast<int> (random() % EquasynAudioProcessor::numFactoryPatches));
+        synth.load (true, static_cast<int> (random() % PatchLibrary::numFactoryPatches));
         SCOPED_TRACE (synth.programName + " at " + juce::String (rate));
         for (int k = 0; k < 150; ++k)
         {

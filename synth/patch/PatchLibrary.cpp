@@ -1,41 +1,27 @@
-// Finding patches: the factory patches embedded as resources, the user's patch
-// files, listing them by name and category, and loading one.
-
-#include "synth/EquasynAudioProcessor.h"
+#include "synth/patch/PatchLibrary.h"
 
 #include "engine/readAndWriteDataChunk.h"
+#include "synth/patch/FactoryPatches.h"
 
-#include <BinaryData.h>
 
-namespace
-{
-/** The bytes of a patch: an embedded factory patch, or a user file read whole. */
-struct PatchBytes
-{
-    const void* data = nullptr;
-    int size = 0;
-    std::unique_ptr<char[]> owned;
-};
-
-PatchBytes patchBytes (bool factory, int index)
+PatchLibrary::PatchBytes PatchLibrary::patchBytes (bool factory, int index)
 {
     PatchBytes bytes;
     if (factory)
     {
-        if (index >= 0 && index < EquasynAudioProcessor::numFactoryPatches)
-            bytes.data =
-                BinaryData::getNamedResource (("user" + juce::String (index) + "_eqs").toRawUTF8(), bytes.size);
+        const auto stored = FactoryPatches::get (index);
+        bytes.data = stored.data;
+        bytes.size = stored.size;
     }
     else if (index >= 0)
     {
-        bytes.owned = createFileBuffer (EquasynAudioProcessor::openEquasynFile (index), bytes.size);
+        bytes.owned = readWholeFile (userPatchFile (index), bytes.size);
         bytes.data = bytes.owned.get();
     }
     return bytes;
 }
-} // namespace
 
-std::unique_ptr<char[]> createFileBuffer (const juce::File& file, int& size)
+std::unique_ptr<char[]> PatchLibrary::readWholeFile (const juce::File& file, int& size)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return nullptr;
@@ -52,7 +38,7 @@ std::unique_ptr<char[]> createFileBuffer (const juce::File& file, int& size)
     return buffer;
 }
 
-juce::File EquasynAudioProcessor::openEquasynFile (int index)
+juce::File PatchLibrary::userPatchFile (int index)
 {
     const auto folder =
         juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Equasyn");
@@ -61,7 +47,7 @@ juce::File EquasynAudioProcessor::openEquasynFile (int index)
     return folder.getChildFile ("user" + juce::String (index) + ".eqs");
 }
 
-bool EquasynAudioProcessor::getNameAndCategory (bool factory, int index, juce::String& name, int& categoryOut)
+bool PatchLibrary::getNameAndCategory (bool factory, int index, juce::String& name, int& categoryOut)
 {
     const auto bytes = patchBytes (factory, index);
     if (bytes.data == nullptr)
@@ -77,19 +63,7 @@ bool EquasynAudioProcessor::getNameAndCategory (bool factory, int index, juce::S
     return true;
 }
 
-void EquasynAudioProcessor::load (bool factory, int index)
-{
-    const auto bytes = patchBytes (factory, index);
-    if (bytes.data == nullptr)
-        return;
-
-    // The patch reader itself: a derived processor's state block is another stream.
-    const juce::ScopedLock scopedLock (*this);
-    EquasynAudioProcessor::setStateInformation (bytes.data, bytes.size);
-    isFactoryPatch = factory;
-}
-
-bool EquasynAudioProcessor::findPatch (const juce::String& name, bool& factory, int& index)
+bool PatchLibrary::findPatch (const juce::String& name, bool& factory, int& index)
 {
     for (const bool isFactory : { true, false })
     {
@@ -108,15 +82,7 @@ bool EquasynAudioProcessor::findPatch (const juce::String& name, bool& factory, 
     return false;
 }
 
-void EquasynAudioProcessor::load (const juce::String& name)
-{
-    bool factory = true;
-    int index = 0;
-    if (findPatch (name, factory, index))
-        load (factory, index);
-}
-
-juce::MemoryBlock EquasynAudioProcessor::getPatchData (bool factory, int index)
+juce::MemoryBlock PatchLibrary::getPatchData (bool factory, int index)
 {
     const auto bytes = patchBytes (factory, index);
     return bytes.data != nullptr ? juce::MemoryBlock (bytes.data, static_cast<size_t> (bytes.size))
