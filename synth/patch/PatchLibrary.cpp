@@ -3,7 +3,6 @@
 #include "engine/readAndWriteDataChunk.h"
 #include "synth/patch/FactoryPatches.h"
 
-
 PatchLibrary::PatchBytes PatchLibrary::patchBytes (bool factory, int index)
 {
     PatchBytes bytes;
