@@ -22,17 +22,14 @@ const char* const CompiledFormula::zeroaireFuncList[11] = { "f",   "vel", "t0", 
 const EvaluationFunction CompiledFormula::zeroairePointeurAnalList[11] = { fAnal,   vAnal,   tZeroAnal, tOneAnal,
                                                                            lfoAnal, tAnal,   aftAnal,   mdwAnal,
                                                                            ktrAnal, ptbAnal, noiseAnal };
-const BufferAllocator CompiledFormula::zeroaireBufferAllocator[11] = { fAllocate,
-                                                                       vAllocate,
-                                                                       FormulaNode::defaultBlockAllocator,
-                                                                       tOneAllocate,
-                                                                       lfoAllocate,
-                                                                       FormulaNode::defaultBlockAllocator,
-                                                                       aftAllocate,
-                                                                       mdwAllocate,
-                                                                       ktrAllocate,
-                                                                       ptbAllocate,
-                                                                       FormulaNode::defaultBlockAllocator };
+const BufferAllocator CompiledFormula::zeroaireBufferAllocator[11] = {
+    signalAllocate<&SignalBuffers::frequency>,   signalAllocate<&SignalBuffers::velocity>,
+    FormulaNode::defaultBlockAllocator,          signalAllocate<&SignalBuffers::runningTime>,
+    signalAllocate<&SignalBuffers::barPhase>,    FormulaNode::defaultBlockAllocator,
+    signalAllocate<&SignalBuffers::keyPressure>, signalAllocate<&SignalBuffers::modWheel>,
+    signalAllocate<&SignalBuffers::keyPosition>, signalAllocate<&SignalBuffers::pitchBend>,
+    FormulaNode::defaultBlockAllocator
+};
 const int CompiledFormula::zeroaireFuncFlagList[11] = { flagPositive, 0, 0, 0, flagS1, 0, 0, 0, 0, 0, 0 };
 const int CompiledFormula::zeroaireFuncSmoothPolicyList[11] = {
     smoothPolicyAudio,   smoothPolicyStepped, smoothPolicyStepped, smoothPolicyNeutral,
@@ -44,9 +41,10 @@ const int CompiledFormula::zeroaireFuncSmoothPolicyList[11] = {
 const char* const CompiledFormula::zeroaireIndexedFuncList[5] = { "VCO", "ENV", "Y", "X", "rdm" };
 const EvaluationFunction CompiledFormula::zeroaireIndexedPointeurAnalList[5] = { vcoAnal, envAnal, exprAnal, sldAnal,
                                                                                  rdmAnal };
-const BufferAllocator CompiledFormula::zeroaireIndexedBufferAllocator[5] = { vcoAllocate, envAllocate, exprAllocate,
-                                                                             sldrAllocate,
-                                                                             FormulaNode::defaultBlockAllocator };
+const BufferAllocator CompiledFormula::zeroaireIndexedBufferAllocator[5] = {
+    indexedSignalAllocate<&SignalBuffers::oscillatorPhases>, envAllocate, exprAllocate,
+    indexedSignalAllocate<&SignalBuffers::sliders>, FormulaNode::defaultBlockAllocator
+};
 const TypeFunction CompiledFormula::zeroaireIndexedListTypeResultedFunc[5] = { getHighFreqAndS1, getEnvPositiveOrNull,
                                                                                getExprType, getPositiveOrNull,
                                                                                getPositiveOrNull };
@@ -238,6 +236,34 @@ int CompiledFormula::append (std::unique_ptr<FormulaNode> node)
     return static_cast<int> (parsed.size()) - 1;
 }
 
+int CompiledFormula::analyseOperand (std::string_view text, EvaluationFunction& function, int32_t& index,
+                                     const char* s1Message, const FormulaNode*& node)
+{
+    auto operand = std::make_unique<FormulaNode>();
+    const int flags = analyse (text, function, *operand);
+    if (flags == 0)
+        return 0;
+    if (s1Message != nullptr && (flags & flagS1) != 0)
+        return reject (s1Message);
+    node = operand.get();
+    index = append (std::move (operand));
+    return flags;
+}
+
+bool CompiledFormula::analyseOperands (std::string_view leftText, std::string_view rightText, const char* s1Message,
+                                       FormulaNode& target, Operands& operands)
+{
+    const FormulaNode* left = nullptr;
+    operands.leftFlags = analyseOperand (leftText, target.leftFunction, target.leftIndex, s1Message, left);
+    if (operands.leftFlags == 0)
+        return false;
+    operands.leftPolicy = left->smoothPolicy;
+
+    operands.rightFlags =
+        analyseOperand (rightText, target.rightFunction, target.rightIndex, s1Message, operands.right);
+    return operands.rightFlags != 0;
+}
+
 int CompiledFormula::analyse (std::string_view text, EvaluationFunction& slot, FormulaNode& target)
 {
     if (depth >= maxDepth)
@@ -287,23 +313,14 @@ int CompiledFormula::analyseAdditive (std::string_view text, size_t p, Evaluatio
     if (p == 0 || allBlank (leftText))
         leftText = "0";
 
-    auto left = std::make_unique<FormulaNode>();
-    const int a = analyse (leftText, target.leftFunction, *left);
-    if (a == 0)
+    Operands operands;
+    if (! analyseOperands (leftText, text.substr (p + 1), nullptr, target, operands))
         return 0;
-    const int leftPolicy = left->smoothPolicy;
-    target.leftIndex = append (std::move (left));
-
-    auto right = std::make_unique<FormulaNode>();
-    const int b = analyse (text.substr (p + 1), target.rightFunction, *right);
-    if (b == 0)
-        return 0;
-    const FormulaNode& rightNode = *right;
-    target.rightIndex = append (std::move (right));
+    const int a = operands.leftFlags, b = operands.rightFlags;
 
     const bool plus = text[p] == '+';
     slot = plus ? plusFuncAnal : minusFuncAnal;
-    FormulaNode::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
+    FormulaNode::InsertSmoothOperatorIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
 
     int flags = flagOk | ((a | b) & (flagS1 | flagHighFreq)) | (a & b & flagInteger);
     if (plus && (a & b & flagPositiveOrNull) != 0)
@@ -314,27 +331,18 @@ int CompiledFormula::analyseAdditive (std::string_view text, size_t p, Evaluatio
 int CompiledFormula::analyseMultiplicative (std::string_view text, size_t p, EvaluationFunction& slot,
                                             FormulaNode& target)
 {
-    auto left = std::make_unique<FormulaNode>();
-    const int a = analyse (text.substr (0, p), target.leftFunction, *left);
-    if (a == 0)
+    Operands operands;
+    if (! analyseOperands (text.substr (0, p), text.substr (p + 1), nullptr, target, operands))
         return 0;
-    const int leftPolicy = left->smoothPolicy;
-    target.leftIndex = append (std::move (left));
-
-    auto right = std::make_unique<FormulaNode>();
-    const int b = analyse (text.substr (p + 1), target.rightFunction, *right);
-    if (b == 0)
-        return 0;
+    const int a = operands.leftFlags, b = operands.rightFlags;
 
     if (text[p] == '*')
     {
         if (((a & flagS1) != 0 && (b & flagInteger) == 0) || ((a & flagInteger) == 0 && (b & flagS1) != 0))
             return reject ("syntax error : cannot multiplicate S1 valued numbers with non integer number");
 
-        const FormulaNode& rightNode = *right;
-        target.rightIndex = append (std::move (right));
         slot = (a & b & flagHighFreq) != 0 ? timesFuncHFAnal : timesFuncAnal;
-        FormulaNode::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
+        FormulaNode::InsertSmoothOperatorIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
         return flagOk | (a & b & (flagInteger | flagPositiveOrNull | flagPositive))
                | ((a | b) & (flagS1 | flagHighFreq));
     }
@@ -344,10 +352,8 @@ int CompiledFormula::analyseMultiplicative (std::string_view text, size_t p, Eva
     if ((b & flagPositive) == 0)
         return reject ("syntax error : Sorry, can only divide by positive real numbers");
 
-    const FormulaNode& rightNode = *right;
-    target.rightIndex = append (std::move (right));
     slot = divideFuncAnal;
-    FormulaNode::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
+    FormulaNode::InsertSmoothOperatorIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
     return flagOk | (a & flagHighFreq);
 }
 
@@ -355,26 +361,13 @@ int CompiledFormula::analysePower (std::string_view text, size_t p, EvaluationFu
 {
     constexpr const char* s1Power = "syntax error : cannot power with S1 valued number";
 
-    auto left = std::make_unique<FormulaNode>();
-    const int a = analyse (text.substr (0, p), target.leftFunction, *left);
-    if (a == 0)
+    Operands operands;
+    if (! analyseOperands (text.substr (0, p), text.substr (p + 1), s1Power, target, operands))
         return 0;
-    if ((a & flagS1) != 0)
-        return reject (s1Power);
-    const int leftPolicy = left->smoothPolicy;
-    target.leftIndex = append (std::move (left));
+    const int a = operands.leftFlags, b = operands.rightFlags;
 
-    auto right = std::make_unique<FormulaNode>();
-    const int b = analyse (text.substr (p + 1), target.rightFunction, *right);
-    if (b == 0)
-        return 0;
-    if ((b & flagS1) != 0)
-        return reject (s1Power);
-
-    const FormulaNode& rightNode = *right;
-    target.rightIndex = append (std::move (right));
     slot = powFuncAnal;
-    FormulaNode::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
+    FormulaNode::InsertSmoothOperatorIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
     return flagOk | ((a | b) & flagHighFreq);
 }
 
@@ -474,25 +467,12 @@ int CompiledFormula::analyseBinaryFunction (std::string_view word, int which, Ev
 
     slot = binairePointeurAnalList[which];
 
-    auto left = std::make_unique<FormulaNode>();
-    const int a = analyse (inside.substr (0, comma), target.leftFunction, *left);
-    if (a == 0)
+    Operands operands;
+    if (! analyseOperands (inside.substr (0, comma), inside.substr (comma + 1), s1Argument, target, operands))
         return 0;
-    if ((a & flagS1) != 0)
-        return reject (s1Argument);
-    const int leftPolicy = left->smoothPolicy;
-    target.leftIndex = append (std::move (left));
+    const int a = operands.leftFlags, b = operands.rightFlags;
 
-    auto right = std::make_unique<FormulaNode>();
-    const int b = analyse (inside.substr (comma + 1), target.rightFunction, *right);
-    if (b == 0)
-        return 0;
-    if ((b & flagS1) != 0)
-        return reject (s1Argument);
-    const FormulaNode& rightNode = *right;
-    target.rightIndex = append (std::move (right));
-
-    FormulaNode::InsertSmoothOperatorIfNeeded (target, leftPolicy, rightNode, parsed);
+    FormulaNode::InsertSmoothOperatorIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
     return flagOk | (a & b & flagInteger) | ((a | b) & flagHighFreq);
 }
 

@@ -88,6 +88,23 @@ private:
     int reject (const char* text);
     int rejectNotRecognized (std::string_view text);
     int append (std::unique_ptr<FormulaNode> node);
+    /** Analyses one operand of a construct into a new node appended to the
+        node list: its evaluation function into function, its place into
+        index, the node into node. Returns its result flags; 0 after a
+        rejection, also of an S1 operand when s1Message is not null. */
+    int analyseOperand (std::string_view text, EvaluationFunction& function, int32_t& index, const char* s1Message,
+                        const FormulaNode*& node);
+
+    /** The two operands of a construct, as analyseOperand makes them. */
+    struct Operands
+    {
+        int leftFlags = 0, rightFlags = 0;
+        int leftPolicy = smoothPolicyAudio; ///< the left node's, before smoothing is inserted
+        const FormulaNode* right = nullptr;
+    };
+    /** Analyses the left, then the right operand of target; false after a rejection. */
+    bool analyseOperands (std::string_view leftText, std::string_view rightText, const char* s1Message,
+                          FormulaNode& target, Operands& operands);
 
     int analyseInto (std::string_view text, EvaluationFunction& slot, FormulaNode& target);
     int analyseAdditive (std::string_view text, size_t p, EvaluationFunction& slot, FormulaNode& target);

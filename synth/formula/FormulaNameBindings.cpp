@@ -4,15 +4,14 @@
 
 #include <algorithm>
 
-namespace
-{
-/** Drops the node's own block and points it at a context buffer. */
 void readBuffer (FormulaNode* node, const double* buffer)
 {
     node->ownedBlock.reset();
     node->values = const_cast<double*> (buffer);
 }
 
+namespace
+{
 int sizeFor (FormulaContext* context, int blockSize)
 {
     return blockSize > 0 ? blockSize : context->getInternalBlockSize();
@@ -24,51 +23,6 @@ void floatAllocate (FormulaContext* context, FormulaNode* node, int blockSize)
     FormulaNode::defaultBlockAllocator (context, node, blockSize);
     if (node->values != nullptr)
         std::fill (node->values, node->values + sizeFor (context, blockSize), node->constant);
-}
-
-void fAllocate (FormulaContext* p, FormulaNode* node, int)
-{
-    readBuffer (node, p->buffers.frequency);
-}
-
-void vAllocate (FormulaContext* p, FormulaNode* node, int)
-{
-    readBuffer (node, p->buffers.velocity);
-}
-
-void tOneAllocate (FormulaContext* p, FormulaNode* node, int)
-{
-    readBuffer (node, p->buffers.runningTime);
-}
-
-void lfoAllocate (FormulaContext* p, FormulaNode* node, int)
-{
-    readBuffer (node, p->buffers.barPhase);
-}
-
-void aftAllocate (FormulaContext* p, FormulaNode* node, int)
-{
-    readBuffer (node, p->buffers.keyPressure);
-}
-
-void mdwAllocate (FormulaContext* p, FormulaNode* node, int)
-{
-    readBuffer (node, p->buffers.modWheel);
-}
-
-void ktrAllocate (FormulaContext* p, FormulaNode* node, int)
-{
-    readBuffer (node, p->buffers.keyPosition);
-}
-
-void ptbAllocate (FormulaContext* p, FormulaNode* node, int)
-{
-    readBuffer (node, p->buffers.pitchBend);
-}
-
-void vcoAllocate (FormulaContext* p, FormulaNode* node, int)
-{
-    readBuffer (node, p->buffers.oscillatorPhases[node->index]);
 }
 
 void envAllocate (FormulaContext* p, FormulaNode* node, int blockSize)
@@ -86,11 +40,6 @@ void exprAllocate (FormulaContext* p, FormulaNode* node, int)
         readBuffer (node, expression->compiled->root().values);
     else
         readBuffer (node, p->buffers.zeros);
-}
-
-void sldrAllocate (FormulaContext* p, FormulaNode* node, int)
-{
-    readBuffer (node, p->buffers.sliders[node->index]);
 }
 
 //==============================================================================

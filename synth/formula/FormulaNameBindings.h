@@ -1,5 +1,6 @@
 #pragma once
 
+#include "synth/formula/FormulaContext.h"
 #include "synth/formula/FormulaTypes.h"
 
 /** How the names of the formula language attach to the processor: the buffer
@@ -12,21 +13,27 @@
     context's buffers are not allocated).
 */
 
+/** Drops the node's own block and points it at a context buffer. */
+void readBuffer (FormulaNode* node, const double* buffer);
+
+/** A name that reads one signal buffer (f, vel, t1, LFO, aft, mdw, ktr, ptb). */
+template <double* SignalBuffers::*signal> void signalAllocate (FormulaContext* context, FormulaNode* node, int)
+{
+    readBuffer (node, context->buffers.*signal);
+}
+
+/** An indexed name that reads buffer index of a set of signal buffers (VCOn, Xn). */
+template <double* (SignalBuffers::*signals)[SignalBuffers::numIndexed]>
+void indexedSignalAllocate (FormulaContext* context, FormulaNode* node, int)
+{
+    readBuffer (node, (context->buffers.*signals)[node->index]);
+}
+
 void floatAllocate (FormulaContext*, FormulaNode*, int);
-void fAllocate (FormulaContext*, FormulaNode*, int);
-void vAllocate (FormulaContext*, FormulaNode*, int);
-void tOneAllocate (FormulaContext*, FormulaNode*, int);
-void lfoAllocate (FormulaContext*, FormulaNode*, int);
-void aftAllocate (FormulaContext*, FormulaNode*, int);
-void mdwAllocate (FormulaContext*, FormulaNode*, int);
-void ktrAllocate (FormulaContext*, FormulaNode*, int);
-void ptbAllocate (FormulaContext*, FormulaNode*, int);
-void vcoAllocate (FormulaContext*, FormulaNode*, int);
 /** Also clears the envelope buffer over the block size. */
 void envAllocate (FormulaContext*, FormulaNode*, int);
 /** The root values of expression index + 1, or zeros while it has no compiled formula. */
 void exprAllocate (FormulaContext*, FormulaNode*, int);
-void sldrAllocate (FormulaContext*, FormulaNode*, int);
 
 /** VCOn: flagOk | flagS1 | flagHighFreq. */
 int getHighFreqAndS1 (FormulaContext*, int index);
