@@ -18,6 +18,16 @@ EquasynAudioProcessor::EquasynAudioProcessor()
 
 EquasynAudioProcessor::~EquasynAudioProcessor() = default;
 
+bool EquasynAudioProcessor::readExpression (int n, const double*& values, int& flags) const noexcept
+{
+    const FormulaField* expression = getExpression (n);
+    if (expression == nullptr || ! expression->isCompiled())
+        return false;
+    values = expression->compiled->root().values;
+    flags = expression->compiled->resultFlags;
+    return true;
+}
+
 //==============================================================================
 void EquasynAudioProcessor::updateWaveForm (DrawnCurve* curve)
 {

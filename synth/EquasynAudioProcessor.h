@@ -65,9 +65,17 @@ public:
     /** Recomputes a field's blockConstant (nothing for an absent field). */
     void setAllTheSameTime (FormulaField* field, int index);
 
+    /** The oscillator or expression field n (1..9), null while absent. */
+    FormulaField* getOscillator (int n) const noexcept { return oscillators[n - 1].get(); }
+    FormulaField* getExpression (int n) const noexcept { return expressions[n - 1].get(); }
+
+    bool readExpression (int n, const double*& values, int& flags) const noexcept override;
+
     FormulaField waveForm { "0" };
     FormulaField filterFrequency { "0" };
     FormulaField filterResonance { "0" };
+    std::unique_ptr<FormulaField> oscillators[numIndexed];
+    std::unique_ptr<FormulaField> expressions[numIndexed];
 
     juce::String patternG;
     juce::String patternH;

@@ -8,6 +8,57 @@
 #include <cstdio>
 #include <cstring>
 
+namespace
+{
+/** Puts a smoothing node between a parent and one of its children. */
+void wrapInSmoothing (int32_t& childIndex, EvaluationFunction& childFunction, FormulaNode::NodeList& nodes)
+{
+    auto smoothing = std::make_unique<FormulaNode>();
+    smoothing->leftIndex = childIndex;
+    smoothing->leftFunction = childFunction;
+    smoothing->smoothPolicy = smoothPolicyAudio;
+
+    childIndex = static_cast<int32_t> (nodes.size());
+    childFunction = smooth_operator;
+    nodes.push_back (std::move (smoothing));
+}
+
+/** After a two-operand construct: decides the parent's policy from its
+    children's and, where a stepped value meets an audio-rate one, wraps the
+    stepped child in a smoothing node appended to nodes. */
+void insertSmoothingIfNeeded (FormulaNode& parent, int leftPolicy, const FormulaNode& right,
+                              FormulaNode::NodeList& nodes)
+{
+    const int rightPolicy = right.smoothPolicy;
+
+    if (leftPolicy == smoothPolicyStepped)
+    {
+        if (rightPolicy == smoothPolicyAudio)
+        {
+            wrapInSmoothing (parent.leftIndex, parent.leftFunction, nodes);
+            parent.smoothPolicy = smoothPolicyAudio;
+        }
+        else
+        {
+            parent.smoothPolicy = smoothPolicyStepped;
+        }
+    }
+    else if (leftPolicy == smoothPolicyNeutral)
+    {
+        parent.smoothPolicy = rightPolicy;
+    }
+    else if (rightPolicy == smoothPolicyStepped)
+    {
+        wrapInSmoothing (parent.rightIndex, parent.rightFunction, nodes);
+        parent.smoothPolicy = smoothPolicyAudio;
+    }
+    else
+    {
+        parent.smoothPolicy = smoothPolicyAudio;
+    }
+}
+} // namespace
+
 //==============================================================================
 const EvaluationFunction CompiledFormula::binairePointeurAnalList[2] = { minAnal, maxAnal };
 
@@ -320,7 +371,7 @@ int CompiledFormula::analyseAdditive (std::string_view text, size_t p, Evaluatio
 
     const bool plus = text[p] == '+';
     slot = plus ? plusFuncAnal : minusFuncAnal;
-    FormulaNode::InsertSmoothOperatorIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
+    insertSmoothingIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
 
     int flags = flagOk | ((a | b) & (flagS1 | flagHighFreq)) | (a & b & flagInteger);
     if (plus && (a & b & flagPositiveOrNull) != 0)
@@ -342,7 +393,7 @@ int CompiledFormula::analyseMultiplicative (std::string_view text, size_t p, Eva
             return reject ("syntax error : cannot multiplicate S1 valued numbers with non integer number");
 
         slot = (a & b & flagHighFreq) != 0 ? timesFuncHFAnal : timesFuncAnal;
-        FormulaNode::InsertSmoothOperatorIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
+        insertSmoothingIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
         return flagOk | (a & b & (flagInteger | flagPositiveOrNull | flagPositive))
                | ((a | b) & (flagS1 | flagHighFreq));
     }
@@ -353,7 +404,7 @@ int CompiledFormula::analyseMultiplicative (std::string_view text, size_t p, Eva
         return reject ("syntax error : Sorry, can only divide by positive real numbers");
 
     slot = divideFuncAnal;
-    FormulaNode::InsertSmoothOperatorIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
+    insertSmoothingIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
     return flagOk | (a & flagHighFreq);
 }
 
@@ -367,7 +418,7 @@ int CompiledFormula::analysePower (std::string_view text, size_t p, EvaluationFu
     const int a = operands.leftFlags, b = operands.rightFlags;
 
     slot = powFuncAnal;
-    FormulaNode::InsertSmoothOperatorIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
+    insertSmoothingIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
     return flagOk | ((a | b) & flagHighFreq);
 }
 
@@ -472,7 +523,7 @@ int CompiledFormula::analyseBinaryFunction (std::string_view word, int which, Ev
         return 0;
     const int a = operands.leftFlags, b = operands.rightFlags;
 
-    FormulaNode::InsertSmoothOperatorIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
+    insertSmoothingIfNeeded (target, operands.leftPolicy, *operands.right, parsed);
     return flagOk | (a & b & flagInteger) | ((a | b) & flagHighFreq);
 }
 

@@ -4,7 +4,6 @@
 #include "synth/curves/DrawnCurve.h"
 #include "synth/curves/WaveTableBuilder.h"
 #include "synth/curves/WaveTableSet.h"
-#include "synth/formula/FormulaField.h"
 #include "synth/signals/RandomSource.h"
 #include "synth/signals/SignalBuffers.h"
 #include "synth/signals/SynthClock.h"
@@ -14,7 +13,7 @@
 /** What the nodes of a compiled formula read besides each other: the voice's
     signal buffers and random source, the clock, the play mode that decides
     which time base t and t0 read, the drawn waves and transfer curves, and
-    the oscillator and expression fields (Yn reads expression n).
+    the values of the expressions (Yn reads expression n).
 
     The synthesizer derives from it and fills it in; a compiled formula keeps
     a pointer to it and its nodes read it while they are allocated and
@@ -32,9 +31,9 @@ public:
     /** The internal block size B (the length of every signal buffer). */
     int getInternalBlockSize() const noexcept { return clock.getSignalBufferSize(); }
 
-    /** The oscillator or expression field n (1..9), null while absent. */
-    FormulaField* getOscillator (int n) const noexcept { return oscillators[n - 1].get(); }
-    FormulaField* getExpression (int n) const noexcept { return expressions[n - 1].get(); }
+    /** True while expression n (1..9) has a compiled formula: its root's
+        values (null while not allocated) and its result flags. */
+    virtual bool readExpression (int n, const double*& values, int& flags) const noexcept = 0;
 
     /** The value of WAVE slot + 1 at phase x (0 while the wave does not exist). */
     double wavForm (double x, int slot, double& previousPhase, int& band) const noexcept
@@ -77,9 +76,6 @@ public:
     int renderSlotSelector = 0; ///< the current monophonic slot
     int queueSlotSelector = 0;  ///< the slot new records are queued for
     bool slotHandOver = false;  ///< a second slot would take over; there is one slot
-
-    std::unique_ptr<FormulaField> oscillators[numIndexed];
-    std::unique_ptr<FormulaField> expressions[numIndexed];
 
     // Drawn curves and wave tables (each curve exists while a field uses it)
     std::unique_ptr<DrawnCurve> waveCurves[numIndexed];

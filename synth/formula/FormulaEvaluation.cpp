@@ -1,6 +1,7 @@
 #include "synth/formula/FormulaEvaluation.h"
 
 #include "synth/formula/FormulaContext.h"
+#include "synth/formula/FormulaNode.h"
 #include "synth/signals/VectorMath.h"
 
 #include <algorithm>

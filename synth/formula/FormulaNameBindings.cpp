@@ -35,9 +35,10 @@ void envAllocate (FormulaContext* p, FormulaNode* node, int blockSize)
 
 void exprAllocate (FormulaContext* p, FormulaNode* node, int)
 {
-    const FormulaField* expression = p->getExpression (node->index + 1);
-    if (expression != nullptr && expression->isCompiled())
-        readBuffer (node, expression->compiled->root().values);
+    const double* values = nullptr;
+    int flags = 0;
+    if (p->readExpression (node->index + 1, values, flags))
+        readBuffer (node, values);
     else
         readBuffer (node, p->buffers.zeros);
 }
@@ -55,9 +56,10 @@ int getEnvPositiveOrNull (FormulaContext*, int index)
 
 int getExprType (FormulaContext* p, int index)
 {
-    const FormulaField* expression = p != nullptr ? p->getExpression (index + 1) : nullptr;
-    if (expression != nullptr && expression->isCompiled())
-        return expression->compiled->resultFlags;
+    const double* values = nullptr;
+    int flags = 0;
+    if (p != nullptr && p->readExpression (index + 1, values, flags))
+        return flags;
     return flagOk | flagInteger | flagPositiveOrNull | flagPositive;
 }
 

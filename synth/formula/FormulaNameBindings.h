@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synth/formula/FormulaContext.h"
+#include "synth/formula/FormulaNode.h"
 #include "synth/formula/FormulaTypes.h"
 
 /** How the names of the formula language attach to the processor: the buffer

@@ -43,10 +43,4 @@ struct FormulaNode
     /** Frees the previous block and gives the node a new zeroed block of
         blockSize doubles (0: the context's internal block size). */
     static void defaultBlockAllocator (FormulaContext* context, FormulaNode* node, int blockSize);
-
-    /** After a two-operand construct: decides the parent's policy from its
-        children's and, where a stepped value meets an audio-rate one, wraps
-        the stepped child in a smoothing node appended to nodes. */
-    static void InsertSmoothOperatorIfNeeded (FormulaNode& parent, int leftPolicy, const FormulaNode& right,
-                                              NodeList& nodes);
 };
