@@ -27,7 +27,7 @@ inline double floorOfPositive (double v) noexcept
 }
 
 /** An oscillator phase wrapped into 0..1 (exactly 1 stays 1). */
-inline double wrapPhase (double v) noexcept
+inline double wrapOscillatorPhase (double v) noexcept
 {
     if (v < 0.0)
         v = 1.0 - (-v - floorOfPositive (-v));
@@ -120,14 +120,14 @@ void EquasynAudioProcessor::evaluateIndexedFields (int first, int end, int previ
             const double increment = frequency[first] / rate;
             const double start = phase[previous];
             for (int j = 1; j <= end - first; ++j)
-                phase[first + j - 1] = wrapPhase (j * increment + start);
+                phase[first + j - 1] = wrapOscillatorPhase (j * increment + start);
         }
         else
         {
             double last = phase[previous];
             for (int i = first; i < end; ++i)
             {
-                last = wrapPhase (frequency[i] / rate + last);
+                last = wrapOscillatorPhase (frequency[i] / rate + last);
                 phase[i] = last;
             }
         }

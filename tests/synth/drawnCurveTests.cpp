@@ -292,7 +292,7 @@ TEST (DrawnCurve, SettingPointsMatchesTheSpecsPointByPointUpdate)
 }
 
 //==============================================================================
-TEST (CFuncDrawerChunks, WritesThePointListAsADataChunk)
+TEST (DrawnCurveChunks, WritesThePointListAsADataChunk)
 {
     auto rel = DrawnCurve::createRelease (4);
     juce::MemoryBlock block;
@@ -304,7 +304,7 @@ TEST (CFuncDrawerChunks, WritesThePointListAsADataChunk)
     EXPECT_EQ (expected.size(), 8u + 24u);
 }
 
-TEST (CFuncDrawerChunks, RoundTripsThroughTheChunkReader)
+TEST (DrawnCurveChunks, RoundTripsThroughTheChunkReader)
 {
     auto wave = DrawnCurve::createWave (1);
     // "Growl Bass FM" WAV1
@@ -330,7 +330,7 @@ TEST (CFuncDrawerChunks, RoundTripsThroughTheChunkReader)
     EXPECT_EQ (v, 5);
 }
 
-TEST (CFuncDrawerChunks, ReadingReplacesPointsButKeepsEntriesOutsideTheirSpan)
+TEST (DrawnCurveChunks, ReadingReplacesPointsButKeepsEntriesOutsideTheirSpan)
 {
     auto env = DrawnCurve::createEnvelope (3);
     const auto bytes = pointChunk ("ENV3", { { 20, 94 }, { 40, 94 } });
@@ -343,7 +343,7 @@ TEST (CFuncDrawerChunks, ReadingReplacesPointsButKeepsEntriesOutsideTheirSpan)
     EXPECT_EQ (t[41], 1.0);
 }
 
-TEST (CFuncDrawerChunks, MalformedChunksAreAbsentAndLeaveTheCurve)
+TEST (DrawnCurveChunks, MalformedChunksAreAbsentAndLeaveTheCurve)
 {
     auto env = DrawnCurve::createEnvelope (1);
     const CurvePoint pts[] = { { 0, 10 }, { 100, 80 }, { 172, 20 } };
@@ -374,7 +374,7 @@ TEST (CFuncDrawerChunks, MalformedChunksAreAbsentAndLeaveTheCurve)
     check ({});
 }
 
-TEST (CFuncDrawerChunks, CountsThatAreNotWholePairsReadOnlyWholePairs)
+TEST (DrawnCurveChunks, CountsThatAreNotWholePairsReadOnlyWholePairs)
 {
     auto env = DrawnCurve::createEnvelope (1);
     auto bytes = pointChunk ("ENV1", { { 0, 94 }, { 172, 94 } }, 12, true);
@@ -387,7 +387,7 @@ TEST (CFuncDrawerChunks, CountsThatAreNotWholePairsReadOnlyWholePairs)
     EXPECT_EQ (env->getTable()[1], 1.0);
 }
 
-TEST (CFuncDrawerChunks, AnEmptyPointListEmptiesThePointsAndKeepsTheTable)
+TEST (DrawnCurveChunks, AnEmptyPointListEmptiesThePointsAndKeepsTheTable)
 {
     auto env = DrawnCurve::createEnvelope (1);
     const auto bytes = pointChunk ("ENV1", {});
@@ -401,7 +401,7 @@ TEST (CFuncDrawerChunks, AnEmptyPointListEmptiesThePointsAndKeepsTheTable)
     EXPECT_EQ (block.getSize(), 8u);
 }
 
-TEST (CFuncDrawerChunks, RandomBytesNeverCrashAndKeepTheCurveReadable)
+TEST (DrawnCurveChunks, RandomBytesNeverCrashAndKeepTheCurveReadable)
 {
     juce::Random random (0x5eed);
     const char* tags[] = { "WAV5", "GGG1", "ENV7", "REL2" };
