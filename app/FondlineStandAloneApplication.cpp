@@ -77,7 +77,7 @@ void FondlineStandAloneApplication::createZawProcessor()
     auto toneName = settings.getValue (toneRef);
     bool factory = true;
     int index = 0;
-    if (toneName.isNotEmpty() && ! EquasynAudioProcessor::findPatch (toneName, factory, index))
+    if (toneName.isNotEmpty() && ! PatchLibrary::findPatch (toneName, factory, index))
     {
         std::cerr << "Fondline: no tone named \"" << toneName << "\"; playing \""
                   << FondlineAudioProcessor::defaultPatchName << "\"" << std::endl;

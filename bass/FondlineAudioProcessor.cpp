@@ -75,7 +75,7 @@ void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     {
         processBassMidi (midiMessages, getEventClock());
         endBassLeavingItsTone (buffer.getNumSamples() - 1);
-        agePressedNotes (toInternalSamples (getHostRate(), buffer.getNumSamples()));
+        agePressedNotes (SynthClock::toInternalSamples (clock.getHostRate(), buffer.getNumSamples()));
 
         if (toneOfBlock == Tone::midiOutput)
             copyMidiOutputTo (midiMessages);
@@ -91,7 +91,7 @@ void FondlineAudioProcessor::internalSamplesRendered (int length)
     agePressedNotes (length);
 }
 
-void FondlineAudioProcessor::processBassMidi (juce::MidiBuffer& midiMessages, EventClock clock)
+void FondlineAudioProcessor::processBassMidi (juce::MidiBuffer& midiMessages, EventClock eventClock)
 {
     midiOutput.clear();
 
@@ -102,10 +102,10 @@ void FondlineAudioProcessor::processBassMidi (juce::MidiBuffer& midiMessages, Ev
     startBlock();
     FilterByMidiChannelAndNoteLimits (midiMessages);
 
-    dispatchBlock (midiMessages, clock);
+    dispatchBlock (midiMessages, eventClock);
 
     midiMessages.clear();
-    generateBassMidi (clock);
+    generateBassMidi (eventClock);
 }
 
 void FondlineAudioProcessor::renderExternalInstrument (juce::AudioBuffer<float>& buffer)

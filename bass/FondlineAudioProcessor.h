@@ -39,7 +39,7 @@ public:
     ExternalPluginWindowOwner* GetExternalPluginWindowOwner() override;
 
     /** How device positions map onto the internal clock at the prepared rate. */
-    EventClock getEventClock() const noexcept { return EventClock::forSynthesizerAt (getHostRate()); }
+    EventClock getEventClock() const noexcept { return EventClock::forSynthesizerAt (clock.getHostRate()); }
 
     /** Parameter 0 volume, 1 portamento, 2..10 sliders X1..X9 (the slider's
         buffer follows at once); no host notification. */
@@ -67,14 +67,14 @@ public:
 
 protected:
     /** Note times count internal samples, so the legato window does too. */
-    float eventClockRate() const noexcept override { return getInternalRate(); }
+    float eventClockRate() const noexcept override { return clock.getInternalRate(); }
 
     /** The synthesizer rendered a stretch of the block: the next stretch's
         note times count from its end. */
     void internalSamplesRendered (int length) override;
 
 private:
-    void processBassMidi (juce::MidiBuffer& midiMessages, EventClock clock);
+    void processBassMidi (juce::MidiBuffer& midiMessages, EventClock eventClock);
     void renderExternalInstrument (juce::AudioBuffer<float>& buffer);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineAudioProcessor)

@@ -2,9 +2,9 @@
 // per sample, each beside a baseline measured in the same run:
 //   - reading: std::sin per sample (what a formula "sin(VCO1)" costs);
 //   - rebuild: the same band tables by additive synthesis with std::sin.
-#include "synth/EnvelopeEvaluator.h"
-#include "synth/ZAWAudioProcessor.h"
-#include "tests/support/StubbedProcessor.h"
+#include "synth/curves/EnvelopeEvaluator.h"
+#include "synth/curves/WaveTableBuilder.h"
+#include "synth/signals/SynthClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,24 +13,13 @@
 
 namespace
 {
-class BenchProcessor : public StubbedProcessor<ZAWAudioProcessor>
-{
-public:
-    using ZAWAudioProcessor::updateWaveForm;
-    void updateWaveForm (CFuncDrawer*) override {}
-    void clearWav() override {}
-    void buildWav() override {}
-
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    bool acceptsMidi() const override { return false; }
-};
 
 constexpr int blockSize = 1024; // one 512-sample host block at 44100 Hz
 constexpr double twoPi = 6.283185307179586;
 
-std::unique_ptr<CFuncDrawer> makeCurve()
+std::unique_ptr<DrawnCurve> makeCurve()
 {
-    auto curve = CFuncDrawer::createWave (5);
+    auto curve = DrawnCurve::createWave (5);
     // "Growl Bass FM" WAV1
     const CurvePoint pts[] = {
         { 0, 84 },  { 7, 34 },  { 9, 18 },   { 10, 5 },   { 17, 0 },   { 26, 0 },   { 34, 13 },
@@ -71,11 +60,11 @@ BENCHMARK (BM_Baseline_SinPerSample);
 
 static void BM_WaveTableReadPerSample (benchmark::State& state)
 {
-    BenchProcessor p;
-    p.prepareToPlay (44100.0, 512);
+    WaveTableBuilder p;
+    p.prepare (44100.0, SynthClock::internalRateFor (44100.0));
     auto curve = makeCurve();
     WaveTableSet tables (p.getBandCount());
-    p.updateWaveForm (tables, *curve);
+    p.build (tables, *curve);
 
     const auto x = phases (110.0, 88200.0);
     std::vector<double> out (blockSize);
@@ -83,7 +72,7 @@ static void BM_WaveTableReadPerSample (benchmark::State& state)
     int band = 0;
     for (auto _ : state)
     {
-        p.readWaveTableBlock (&tables, *curve, x.data(), out.data(), blockSize, previous, band);
+        p.readBlock (&tables, *curve, x.data(), out.data(), blockSize, previous, band);
         benchmark::DoNotOptimize (out.data());
         benchmark::ClobberMemory();
     }
@@ -110,7 +99,7 @@ BENCHMARK (BM_CurveFuncPerSample);
 
 static void BM_EnvelopePerSample (benchmark::State& state)
 {
-    auto env = CFuncDrawer::createEnvelope (2);
+    auto env = DrawnCurve::createEnvelope (2);
     const CurvePoint pts[] = { { 0, 94 }, { 23, 35 }, { 172, 60 } };
     env->setPoints (pts, 3);
     std::vector<double> t (blockSize), out (blockSize, 0.0);
@@ -131,13 +120,13 @@ BENCHMARK (BM_EnvelopePerSample);
 //==============================================================================
 static void BM_FFT2048 (benchmark::State& state)
 {
-    FFTstream fft;
-    std::vector<FFTstream::complex> data (2048);
+    ComplexFft fft;
+    std::vector<ComplexFft::complex> data (2048);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = { std::sin (0.1 * double (i)), 0.0 };
     for (auto _ : state)
     {
-        fft.FFT (11, data.data(), (state.iterations() & 1) != 0);
+        fft.transform (11, data.data(), (state.iterations() & 1) != 0);
         benchmark::DoNotOptimize (data.data());
     }
 }
@@ -145,13 +134,14 @@ BENCHMARK (BM_FFT2048);
 
 static void BM_WaveTableRebuild (benchmark::State& state)
 {
-    BenchProcessor p;
-    p.prepareToPlay (static_cast<double> (state.range (0)), 512);
+    const auto rate = static_cast<double> (state.range (0));
+    WaveTableBuilder p;
+    p.prepare (rate, SynthClock::internalRateFor (rate));
     auto curve = makeCurve();
     WaveTableSet tables (p.getBandCount());
     for (auto _ : state)
     {
-        p.updateWaveForm (tables, *curve);
+        p.build (tables, *curve);
         benchmark::DoNotOptimize (tables.table (0));
     }
     state.counters["bands"] = p.getBandCount();
@@ -161,11 +151,12 @@ BENCHMARK (BM_WaveTableRebuild)->Arg (44100)->Arg (96000)->Unit (benchmark::kMic
 /** Baseline rebuild: the same band tables by summing the harmonics with std::sin/cos. */
 static void BM_Baseline_AdditiveRebuild (benchmark::State& state)
 {
-    BenchProcessor p;
-    p.prepareToPlay (static_cast<double> (state.range (0)), 512);
+    const auto rate = static_cast<double> (state.range (0));
+    WaveTableBuilder p;
+    p.prepare (rate, SynthClock::internalRateFor (rate));
     auto curve = makeCurve();
     WaveTableSet tables (p.getBandCount());
-    p.updateWaveForm (tables, *curve); // table 0, and the spectrum taken from it below
+    p.build (tables, *curve); // table 0, and the spectrum taken from it below
     const auto& ladder = p.getBandLadder();
     const double* raw = tables.table (0);
 

@@ -3,7 +3,7 @@
 // node and sample, beside the same expression written by hand as a plain loop
 // over the same buffers, measured in the same run.
 #include "synth/EquasynAudioProcessor.h"
-#include "synth/analyseur.h"
+#include "synth/formula/CompiledFormula.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +68,7 @@ void formulaCompile (benchmark::State& state)
     for (auto _ : state)
         for (const char* text : bassToneFormulas)
         {
-            Anal formula (text, &synth);
+            CompiledFormula formula (text, &synth);
             benchmark::DoNotOptimize (formula.nodes.get());
         }
     state.counters["formulas"] = static_cast<double> (std::size (bassToneFormulas));
@@ -81,7 +81,7 @@ BENCHMARK (formulaCompile)->Unit (benchmark::kMicrosecond);
 void formulaEvaluateHeavyBass (benchmark::State& state)
 {
     Prepared prepared;
-    Anal formula (heavyBassWaveForm, &prepared.synth);
+    CompiledFormula formula (heavyBassWaveForm, &prepared.synth);
     formula.allocateBlocks (0);
     for (auto _ : state)
         benchmark::DoNotOptimize (formula.evaluate (0, Prepared::blockSize));

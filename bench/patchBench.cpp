@@ -4,7 +4,7 @@
 // a baseline measured in the same run: compiling the patch's four formulas
 // alone, which is the least a load can cost.
 #include "synth/EquasynAudioProcessor.h"
-#include "synth/analyseur.h"
+#include "synth/formula/CompiledFormula.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +43,7 @@ void patchFormulasAlone (benchmark::State& state)
     for (auto _ : state)
         for (const auto& text : texts)
         {
-            Anal formula (text.toRawUTF8(), &prepared.synth);
+            CompiledFormula formula (text.toRawUTF8(), &prepared.synth);
             formula.allocateBlocks (0);
             benchmark::DoNotOptimize (formula.nodes.get());
         }

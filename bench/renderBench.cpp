@@ -391,11 +391,11 @@ BENCHMARK (faustHeavyBassGuitar<createFaustHeavyBassVector>)
 /** One benchmark per factory bass patch, named after the patch. */
 const bool bassPatchesRegistered = []
 {
-    for (int i = 0; i < EquasynAudioProcessor::numFactoryPatches; ++i)
+    for (int i = 0; i < PatchLibrary::numFactoryPatches; ++i)
     {
         juce::String name;
         int category = -1;
-        if (EquasynAudioProcessor::getNameAndCategory (true, i, name, category) && category == 0)
+        if (PatchLibrary::getNameAndCategory (true, i, name, category) && category == 0)
             benchmark::RegisterBenchmark (("synth/" + name.replaceCharacter (' ', '_')).toRawUTF8(), synthPatch, i)
                 ->Unit (benchmark::kMicrosecond);
     }

@@ -2,8 +2,8 @@
 
 #include "bass/FondlineAudioProcessor.h"
 #include "midifx/FondlineAudioProcessor.h"
-#include "synth/PatchText.h"
-#include "synth/analyseur.h"
+#include "synth/formula/CompiledFormula.h"
+#include "synth/patch/PatchText.h"
 #include "tools/MidiPerformance.h"
 
 #include <cstdlib>
@@ -119,7 +119,7 @@ void formula (const uint8_t* data, size_t size)
 
     const std::string text (reinterpret_cast<const char*> (data), size);
     const juce::ScopedLock lock (synth);
-    Anal compiled (text.c_str(), &synth);
+    CompiledFormula compiled (text.c_str(), &synth);
     if (compiled.resultFlags == 0)
         return;
 

@@ -1,7 +1,7 @@
 // Build step: turns one factory patch text file into its binary patch.
 //   fondline_patch_compiler SOURCE.txt OUT.eqs
 
-#include "synth/PatchText.h"
+#include "synth/patch/PatchText.h"
 
 #include <iostream>
 

@@ -1,6 +1,14 @@
-#include "EquasynAudioProcessor.h"
+#include "synth/EquasynAudioProcessor.h"
+
+EquasynAudioProcessor::BusesProperties EquasynAudioProcessor::defaultBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), false)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), false);
+}
 
 EquasynAudioProcessor::EquasynAudioProcessor()
+    : AudioProcessorWITHMidiInFilter (defaultBuses()), FormulaContext (currentVoice)
 {
     fillNoteFrequencies();
 
@@ -10,12 +18,22 @@ EquasynAudioProcessor::EquasynAudioProcessor()
 
 EquasynAudioProcessor::~EquasynAudioProcessor() = default;
 
+bool EquasynAudioProcessor::readExpression (int n, const double*& values, int& flags) const noexcept
+{
+    const FormulaField* expression = getExpression (n);
+    if (expression == nullptr || ! expression->isCompiled())
+        return false;
+    values = expression->compiled->root().values;
+    flags = expression->compiled->resultFlags;
+    return true;
+}
+
 //==============================================================================
-void EquasynAudioProcessor::updateWaveForm (CFuncDrawer* curve)
+void EquasynAudioProcessor::updateWaveForm (DrawnCurve* curve)
 {
     for (int n = 0; n < numIndexed; ++n)
         if (curve != nullptr && waveCurves[n].get() == curve)
-            updateWaveForm (waveTables[n], *curve);
+            waveTableBuilder.build (waveTables[n], *curve);
 }
 
 void EquasynAudioProcessor::clearWav()
@@ -28,8 +46,8 @@ void EquasynAudioProcessor::buildWav()
 {
     for (int n = 0; n < numIndexed; ++n)
     {
-        waveTables[n].allocate (getBandCount());
+        waveTables[n].allocate (waveTableBuilder.getBandCount());
         if (waveCurves[n] != nullptr)
-            updateWaveForm (waveTables[n], *waveCurves[n]);
+            waveTableBuilder.build (waveTables[n], *waveCurves[n]);
     }
 }

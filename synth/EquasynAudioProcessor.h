@@ -1,18 +1,16 @@
 #pragma once
 
-#include "CFormulEdit.h"
-#include "ControllerCurve.h"
-#include "EquasynSignalBuffers.h"
-#include "RandomSource.h"
-#include "ZAWAudioProcessor.h"
+#include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "engine/ZawMidiInput.h"
+#include "synth/formula/FormulaContext.h"
+#include "synth/formula/FormulaField.h"
+#include "synth/patch/PatchLibrary.h"
+#include "synth/signals/ControllerCurve.h"
+#include "synth/signals/RandomSource.h"
+#include "synth/signals/SignalBuffers.h"
 
 #include <atomic>
 #include <memory>
-
-/** The whole of a file in a new buffer, its length in size; null when the path
-    is empty, not an existing file, or cannot be read. */
-std::unique_ptr<char[]> createFileBuffer (const juce::File& file, int& size);
 
 /** The formula synthesizer (Equasyn): a patch of formula fields over per-voice
     signals, drawn waves, drawn functions and envelopes, rendering one voice.
@@ -32,10 +30,15 @@ std::unique_ptr<char[]> createFileBuffer (const juce::File& file, int& size);
     formula's node blocks are allocated before the next block is rendered:
     changeFormula allocates the formulas it compiled before it returns.
 */
-class EquasynAudioProcessor : public ZAWAudioProcessor, public ZawMidiInput, public juce::CriticalSection
+class EquasynAudioProcessor : public AudioProcessorWITHMidiInFilter,
+                              public ZawMidiInput,
+                              public juce::CriticalSection,
+                              public FormulaContext
 {
 public:
-    static constexpr int numIndexed = 9;
+    /** One input bus "Input" and one output bus "Output", both stereo and not
+        activated by default. */
+    static BusesProperties defaultBuses();
 
     EquasynAudioProcessor();
     ~EquasynAudioProcessor() override;
@@ -48,7 +51,7 @@ public:
         while compiling. Non-empty definitions replace those of g and h first.
         Returns true when the field now holds the new formula; otherwise its
         last good formula stays in force and the compile message says why. */
-    bool changeFormula (CFormulEdit& field, int position, const juce::String& definitionOfG,
+    bool changeFormula (FormulaField& field, int position, const juce::String& definitionOfG,
                         const juce::String& definitionOfH);
 
     /** Calls every node's allocator of every compiled formula, oscillator 9 and
@@ -60,17 +63,19 @@ public:
     juce::String InlineSubtititute (const juce::String& text) const;
 
     /** Recomputes a field's blockConstant (nothing for an absent field). */
-    void setAllTheSameTime (CFormulEdit* field, int index);
+    void setAllTheSameTime (FormulaField* field, int index);
 
     /** The oscillator or expression field n (1..9), null while absent. */
-    CFormulEdit* getOscillator (int n) const noexcept { return oscillators[n - 1].get(); }
-    CFormulEdit* getExpression (int n) const noexcept { return expressions[n - 1].get(); }
+    FormulaField* getOscillator (int n) const noexcept { return oscillators[n - 1].get(); }
+    FormulaField* getExpression (int n) const noexcept { return expressions[n - 1].get(); }
 
-    CFormulEdit waveForm { "0" };
-    CFormulEdit filterFrequency { "0" };
-    CFormulEdit filterResonance { "0" };
-    std::unique_ptr<CFormulEdit> oscillators[numIndexed];
-    std::unique_ptr<CFormulEdit> expressions[numIndexed];
+    bool readExpression (int n, const double*& values, int& flags) const noexcept override;
+
+    FormulaField waveForm { "0" };
+    FormulaField filterFrequency { "0" };
+    FormulaField filterResonance { "0" };
+    std::unique_ptr<FormulaField> oscillators[numIndexed];
+    std::unique_ptr<FormulaField> expressions[numIndexed];
 
     juce::String patternG;
     juce::String patternH;
@@ -85,23 +90,11 @@ public:
     //==============================================================================
     // Drawn curves and wave tables (each curve exists while a field uses it)
 
-    std::unique_ptr<CFuncDrawer> waveCurves[numIndexed];
-    std::unique_ptr<CFuncDrawer> transferCurves[numIndexed];
-    std::unique_ptr<CFuncDrawer> envelopeCurves[numIndexed];
-    std::unique_ptr<CFuncDrawer> releaseCurves[numIndexed];
-    WaveTableSet waveTables[numIndexed];
+    std::unique_ptr<DrawnCurve> envelopeCurves[numIndexed];
+    std::unique_ptr<DrawnCurve> releaseCurves[numIndexed];
 
-    using ZAWAudioProcessor::updateWaveForm;
-    void updateWaveForm (CFuncDrawer* curve) override;
-    void clearWav() override;
-    void buildWav() override;
-
-    /** The value of WAVE slot + 1 at phase x (0 while the wave does not exist). */
-    double wavForm (double x, int slot, double& previousPhase, int& band) const noexcept
-    {
-        const CFuncDrawer* curve = waveCurves[slot].get();
-        return curve != nullptr ? readWaveTable (&waveTables[slot], *curve, x, previousPhase, band) : 0.0;
-    }
+    /** Rebuilds the tables of the WAVE slot holding curve (none: nothing). */
+    void updateWaveForm (DrawnCurve* curve);
 
     //==============================================================================
     // Patches: the chunk stream of patch files, factory patches and this
@@ -130,25 +123,6 @@ public:
     int refitLegatoGlide = 1;
     double chordWindowFactor = 0.5;
 
-    static constexpr int numFactoryPatches = 86;
-
-    /** The name and category of factory patch index (0..85) or of user patch
-        file index; true only when the patch starts with both. name is written
-        as soon as it is read. Touches no processor state. */
-    static bool getNameAndCategory (bool factory, int index, juce::String& name, int& category);
-
-    /** The file of user patch index: "user<index>.eqs" in the folder "Equasyn"
-        of the user's application-data folder, which is created when missing. */
-    static juce::File openEquasynFile (int index);
-
-    /** The stored bytes of factory patch index or of user patch file index;
-        empty when there is none. */
-    static juce::MemoryBlock getPatchData (bool factory, int index);
-
-    /** Finds the first patch with this name and a category up to 9, factory
-        patches first, then user patch files in index order. */
-    static bool findPatch (const juce::String& name, bool& factory, int& index);
-
     /** Loads factory patch index (nothing beyond 85) or user patch file index;
         nothing happens when there is no such patch. */
     void load (bool factory, int index);
@@ -164,31 +138,7 @@ public:
     //==============================================================================
     // Voice signals
 
-    EquasynSignalBuffers buffers;
     double sliderValues[numIndexed] = {};
-
-    /** Oscillator start phases, the per-note random values and noise. */
-    RandomSource randomSource;
-
-    /** The rendering's shortcuts: a smoothing node that passes a whole range
-        through unchanged copies it, and the envelopes of one time base share
-        one vectorised logarithm per sample. They give the plain evaluation's
-        samples within rounding; false renders without them, to check that. */
-    bool fastPaths = true;
-
-    /** How the voice records are applied (chunk "POLY"); polyMode holds one
-        of these, or another value a patch stored, which plays as
-        monoPolyphonicMode with t and t0 reading nothing. */
-    enum PolyMode : int
-    {
-        monophonicMode = 0,
-        polyphonicMode = 1,
-        monoPolyphonicMode = 2
-    };
-    int polyMode = monophonicMode;
-    int renderSlotSelector = 0; ///< the current monophonic slot
-    int queueSlotSelector = 0;  ///< the slot new records are queued for
-    bool slotHandOver = false;  ///< a second slot would take over; there is one slot
 
     // Time bases the renderer restarts at its next segment; each is cleared
     // when its time base restarts.
@@ -208,11 +158,6 @@ public:
         and the catch-up flags. */
     double envelopeLevels[numIndexed] = {};
     bool envelopeCatchUp[numIndexed] = {};
-
-    /** The internal block size B, the current and the previous internal block lengths. */
-    int getInternalBlockSize() const noexcept { return getSignalBufferSize(); }
-    int internalBlockLength = 64;
-    int previousInternalBlockLength = 64;
 
     /** Raised by the audio thread when a block's voice output passed 0.85 in
         magnitude (before the clamp and the volume); an editor polls and
@@ -331,10 +276,14 @@ public:
     void removeNote (int, int) override {}
 
 private:
+    /** Frees the WAVE slots' tables; allocates them for the band ladder and rebuilds every existing WAVE curve's. */
+    void clearWav();
+    void buildWav();
+
     // Patch loading steps, in the order of the chunks
     void resetBeforePatch();
     void readPatchNameAndFlags (ChunkReader& reader);
-    void compileLoaded (CFormulEdit& field, const char* tag, const juce::String& definitionOfG,
+    void compileLoaded (FormulaField& field, const char* tag, const juce::String& definitionOfG,
                         const juce::String& definitionOfH, PatchLoadReport& report);
     void readMainFormulas (ChunkReader& reader, const juce::String& definitionOfG, const juce::String& definitionOfH,
                            PatchLoadReport& report);
@@ -393,16 +342,16 @@ private:
     juce::MidiBuffer pieceMidi; // a host block longer than announced, piece by piece
 
     // Patch compilation steps
-    bool compile (CFormulEdit& field, const juce::String& expanded);
-    void restoreLastGood (CFormulEdit& field);
-    bool dependencyRuleHolds (const CFormulEdit& field, int position) const;
+    bool compile (FormulaField& field, const juce::String& expanded);
+    void restoreLastGood (FormulaField& field);
+    bool dependencyRuleHolds (const FormulaField& field, int position) const;
     juce::String s1ErrorOfFields() const;
-    bool recompileDependants (CFormulEdit& field, int expression);
+    bool recompileDependants (FormulaField& field, int expression);
     void bringStructureInLine();
     void createOrDeleteFields();
     void createOrDeleteCurves();
-    bool anyFieldUses (bool CFormulEdit::Usage::*flag) const;
-    bool anyFieldUses (const bool (CFormulEdit::Usage::*flags)[numIndexed], int index) const;
+    bool anyFieldUses (bool FormulaField::Usage::*flag) const;
+    bool anyFieldUses (const bool (FormulaField::Usage::*flags)[numIndexed], int index) const;
     template <typename Visit> void forEachField (Visit&& visit) const;
     void allocateFormulas (int size, bool onlyNew);
 

@@ -2,10 +2,10 @@
 // time and kept consistent with each other, with the oscillator and
 // expression fields and the drawn curves they use.
 
-#include "EquasynAudioProcessor.h"
+#include "synth/EquasynAudioProcessor.h"
 
-#include "FormulaNameBindings.h"
-#include "FormulaText.h"
+#include "synth/formula/FormulaNameBindings.h"
+#include "synth/formula/FormulaText.h"
 
 namespace
 {
@@ -44,30 +44,30 @@ template <typename Visit> void EquasynAudioProcessor::forEachField (Visit&& visi
     }
 }
 
-bool EquasynAudioProcessor::anyFieldUses (bool CFormulEdit::Usage::*flag) const
+bool EquasynAudioProcessor::anyFieldUses (bool FormulaField::Usage::*flag) const
 {
     bool used = false;
-    forEachField ([&] (const CFormulEdit& field) { used = used || field.usage.*flag; });
+    forEachField ([&] (const FormulaField& field) { used = used || field.usage.*flag; });
     return used;
 }
 
-bool EquasynAudioProcessor::anyFieldUses (const bool (CFormulEdit::Usage::*flags)[numIndexed], int index) const
+bool EquasynAudioProcessor::anyFieldUses (const bool (FormulaField::Usage::*flags)[numIndexed], int index) const
 {
     bool used = false;
-    forEachField ([&] (const CFormulEdit& field) { used = used || (field.usage.*flags)[index]; });
+    forEachField ([&] (const FormulaField& field) { used = used || (field.usage.*flags)[index]; });
     return used;
 }
 
 juce::String EquasynAudioProcessor::InlineSubtititute (const juce::String& text) const
 {
-    return FormulaText::expandUserFunctions (text, patternG, patternH, Anal::maxTextLength).text;
+    return FormulaText::expandUserFunctions (text, patternG, patternH, CompiledFormula::maxTextLength).text;
 }
 
 //==============================================================================
-bool EquasynAudioProcessor::compile (CFormulEdit& field, const juce::String& expanded)
+bool EquasynAudioProcessor::compile (FormulaField& field, const juce::String& expanded)
 {
     field.compiled.reset();
-    auto formula = std::make_unique<Anal> (expanded.toRawUTF8(), this);
+    auto formula = std::make_unique<CompiledFormula> (expanded.toRawUTF8(), this);
     if (formula->resultFlags == 0)
     {
         compileMessage = fromLatin1 (formula->message);
@@ -77,7 +77,7 @@ bool EquasynAudioProcessor::compile (CFormulEdit& field, const juce::String& exp
     return true;
 }
 
-void EquasynAudioProcessor::restoreLastGood (CFormulEdit& field)
+void EquasynAudioProcessor::restoreLastGood (FormulaField& field)
 {
     field.text = field.lastGoodText;
     field.expandedText = field.lastGoodExpandedText;
@@ -92,7 +92,7 @@ void EquasynAudioProcessor::restoreLastGood (CFormulEdit& field)
         compileMessage = reason;
 }
 
-bool EquasynAudioProcessor::dependencyRuleHolds (const CFormulEdit& field, int position) const
+bool EquasynAudioProcessor::dependencyRuleHolds (const FormulaField& field, int position) const
 {
     // Oscillators and expressions are evaluated from 9 down to 1, so field n
     // may only read the values of higher-numbered ones. The rule also holds
@@ -118,7 +118,7 @@ bool EquasynAudioProcessor::dependencyRuleHolds (const CFormulEdit& field, int p
 juce::String EquasynAudioProcessor::s1ErrorOfFields() const
 {
     juce::String error;
-    auto check = [&error] (const CFormulEdit* field, const char* message)
+    auto check = [&error] (const FormulaField* field, const char* message)
     {
         if (field != nullptr && (field->resultFlags() & flagS1) != 0)
             error = message;
@@ -133,7 +133,7 @@ juce::String EquasynAudioProcessor::s1ErrorOfFields() const
 }
 
 //==============================================================================
-bool EquasynAudioProcessor::changeFormula (CFormulEdit& field, int position, const juce::String& definitionOfG,
+bool EquasynAudioProcessor::changeFormula (FormulaField& field, int position, const juce::String& definitionOfG,
                                            const juce::String& definitionOfH)
 {
     if (definitionOfG.isNotEmpty())
@@ -146,12 +146,13 @@ bool EquasynAudioProcessor::changeFormula (CFormulEdit& field, int position, con
     {
         const NestingScope nesting (compileDepth);
 
-        const auto expansion = FormulaText::expandUserFunctions (field.text, patternG, patternH, Anal::maxTextLength);
+        const auto expansion =
+            FormulaText::expandUserFunctions (field.text, patternG, patternH, CompiledFormula::maxTextLength);
         field.expandedText = expansion.text;
 
         if (expansion.tooLong)
         {
-            compileMessage = Anal::tooLongMessage;
+            compileMessage = CompiledFormula::tooLongMessage;
             restoreLastGood (field);
         }
         else if (! dependencyRuleHolds (field, position))
@@ -193,10 +194,10 @@ bool EquasynAudioProcessor::changeFormula (CFormulEdit& field, int position, con
     return compiledNewText;
 }
 
-bool EquasynAudioProcessor::recompileDependants (CFormulEdit& field, int expression)
+bool EquasynAudioProcessor::recompileDependants (FormulaField& field, int expression)
 {
     const int used = expression - 1;
-    CFormulEdit* failing = nullptr;
+    FormulaField* failing = nullptr;
 
     for (int k = expression - 1; k >= 1 && failing == nullptr; --k)
     {
@@ -234,7 +235,7 @@ void EquasynAudioProcessor::bringStructureInLine()
     velUsed = ptbUsed = mdwUsed = aftUsed = false;
 
     for (auto [flag, definition] :
-         { std::pair { &CFormulEdit::Usage::g, &patternG }, std::pair { &CFormulEdit::Usage::h, &patternH } })
+         { std::pair { &FormulaField::Usage::g, &patternG }, std::pair { &FormulaField::Usage::h, &patternH } })
     {
         if (! anyFieldUses (flag))
             definition->clear();
@@ -246,11 +247,11 @@ void EquasynAudioProcessor::bringStructureInLine()
     createOrDeleteCurves();
 
     for (int n = 0; n < numIndexed; ++n)
-        sliderUsed[n] = anyFieldUses (&CFormulEdit::Usage::X, n);
-    velUsed = anyFieldUses (&CFormulEdit::Usage::vel);
-    ptbUsed = anyFieldUses (&CFormulEdit::Usage::ptb);
-    mdwUsed = anyFieldUses (&CFormulEdit::Usage::mdw);
-    aftUsed = anyFieldUses (&CFormulEdit::Usage::aft);
+        sliderUsed[n] = anyFieldUses (&FormulaField::Usage::X, n);
+    velUsed = anyFieldUses (&FormulaField::Usage::vel);
+    ptbUsed = anyFieldUses (&FormulaField::Usage::ptb);
+    mdwUsed = anyFieldUses (&FormulaField::Usage::mdw);
+    aftUsed = anyFieldUses (&FormulaField::Usage::aft);
 
     for (int n = numIndexed; n >= 1; --n)
     {
@@ -265,14 +266,14 @@ void EquasynAudioProcessor::createOrDeleteFields()
 {
     struct Kind
     {
-        std::unique_ptr<CFormulEdit>* fields;
-        const bool (CFormulEdit::Usage::*used)[numIndexed];
+        std::unique_ptr<FormulaField>* fields;
+        const bool (FormulaField::Usage::*used)[numIndexed];
         const char* defaultText;
         int firstPosition;
     };
 
-    const Kind kinds[] = { { oscillators, &CFormulEdit::Usage::VCO, defaultOscillatorText, 0 },
-                           { expressions, &CFormulEdit::Usage::Y, defaultExpressionText, 9 } };
+    const Kind kinds[] = { { oscillators, &FormulaField::Usage::VCO, defaultOscillatorText, 0 },
+                           { expressions, &FormulaField::Usage::Y, defaultExpressionText, 9 } };
 
     for (int n = 0; n < numIndexed; ++n)
     {
@@ -282,7 +283,7 @@ void EquasynAudioProcessor::createOrDeleteFields()
             const bool used = anyFieldUses (kind.used, n);
             if (used && field == nullptr)
             {
-                field = std::make_unique<CFormulEdit> (kind.defaultText);
+                field = std::make_unique<FormulaField> (kind.defaultText);
                 changeFormula (*field, kind.firstPosition + n, {}, {});
             }
             else if (! used && field != nullptr)
@@ -297,10 +298,10 @@ void EquasynAudioProcessor::createOrDeleteCurves()
 {
     for (int n = 0; n < numIndexed; ++n)
     {
-        const bool waveUsed = anyFieldUses (&CFormulEdit::Usage::WAVE, n);
+        const bool waveUsed = anyFieldUses (&FormulaField::Usage::WAVE, n);
         if (waveUsed && waveCurves[n] == nullptr)
         {
-            waveCurves[n] = CFuncDrawer::createWave (n + 1);
+            waveCurves[n] = DrawnCurve::createWave (n + 1);
             updateWaveForm (waveCurves[n].get());
         }
         else if (! waveUsed)
@@ -308,19 +309,19 @@ void EquasynAudioProcessor::createOrDeleteCurves()
             waveCurves[n].reset();
         }
 
-        const bool transferUsed = anyFieldUses (&CFormulEdit::Usage::G, n);
+        const bool transferUsed = anyFieldUses (&FormulaField::Usage::G, n);
         if (transferUsed && transferCurves[n] == nullptr)
-            transferCurves[n] = CFuncDrawer::createTransfer (n + 1);
+            transferCurves[n] = DrawnCurve::createTransfer (n + 1);
         else if (! transferUsed)
             transferCurves[n].reset();
 
-        const bool envelopeUsed = anyFieldUses (&CFormulEdit::Usage::ENV, n);
+        const bool envelopeUsed = anyFieldUses (&FormulaField::Usage::ENV, n);
         if (envelopeUsed)
         {
             if (envelopeCurves[n] == nullptr)
-                envelopeCurves[n] = CFuncDrawer::createEnvelope (n + 1);
+                envelopeCurves[n] = DrawnCurve::createEnvelope (n + 1);
             if (releaseCurves[n] == nullptr)
-                releaseCurves[n] = CFuncDrawer::createRelease (n + 1);
+                releaseCurves[n] = DrawnCurve::createRelease (n + 1);
         }
         else
         {
@@ -330,7 +331,7 @@ void EquasynAudioProcessor::createOrDeleteCurves()
     }
 }
 
-void EquasynAudioProcessor::setAllTheSameTime (CFormulEdit* field, int index)
+void EquasynAudioProcessor::setAllTheSameTime (FormulaField* field, int index)
 {
     if (field == nullptr)
         return;
@@ -347,7 +348,7 @@ void EquasynAudioProcessor::setAllTheSameTime (CFormulEdit* field, int index)
 
     for (int m = index + 1; m < numIndexed; ++m)
     {
-        const CFormulEdit* expression = expressions[m].get();
+        const FormulaField* expression = expressions[m].get();
         constant = constant && ! usage.VCO[m] && ! (usage.Y[m] && expression != nullptr && ! expression->blockConstant);
     }
 
@@ -366,7 +367,7 @@ void EquasynAudioProcessor::allocateFormulas (int size, bool onlyNew)
 {
     // Higher-numbered fields first: a Yn node reads expression n's root,
     // which must be allocated already.
-    auto allocate = [size, onlyNew] (CFormulEdit* field)
+    auto allocate = [size, onlyNew] (FormulaField* field)
     {
         if (field == nullptr || ! field->isCompiled())
             return;

@@ -1,6 +1,6 @@
 // The patch as a chunk stream: the writer's canonical order and the loader.
 
-#include "EquasynAudioProcessor.h"
+#include "synth/EquasynAudioProcessor.h"
 
 #include "engine/readAndWriteDataChunk.h"
 
@@ -54,8 +54,8 @@ void EquasynAudioProcessor::getStateInformation (juce::MemoryBlock& block)
     for (int n = 1; n <= numIndexed; ++n)
     {
         writeFloatChunk (block, IndexedTag ("SLD", n), static_cast<float> (sliderValues[n - 1]));
-        const CFuncDrawer* curves[] = { waveCurves[n - 1].get(), transferCurves[n - 1].get(),
-                                        envelopeCurves[n - 1].get(), releaseCurves[n - 1].get() };
+        const DrawnCurve* curves[] = { waveCurves[n - 1].get(), transferCurves[n - 1].get(),
+                                       envelopeCurves[n - 1].get(), releaseCurves[n - 1].get() };
         const char* prefixes[] = { "WAV", "GGG", "ENV", "REL" };
         for (int k = 0; k < 4; ++k)
             if (curves[k] != nullptr)
@@ -114,7 +114,7 @@ void EquasynAudioProcessor::readPatchNameAndFlags (ChunkReader& reader)
         isFactoryPatch = value != 0;
 }
 
-void EquasynAudioProcessor::compileLoaded (CFormulEdit& field, const char* tag, const juce::String& definitionOfG,
+void EquasynAudioProcessor::compileLoaded (FormulaField& field, const char* tag, const juce::String& definitionOfG,
                                            const juce::String& definitionOfH, PatchLoadReport& report)
 {
     const juce::String text = field.text;
@@ -213,7 +213,7 @@ void EquasynAudioProcessor::readSlidersAndCurves (ChunkReader& reader)
                 break;
             }
 
-            std::unique_ptr<CFuncDrawer>* families[] = { waveCurves, transferCurves, envelopeCurves, releaseCurves };
+            std::unique_ptr<DrawnCurve>* families[] = { waveCurves, transferCurves, envelopeCurves, releaseCurves };
             const char* prefixes[] = { "WAV", "GGG", "ENV", "REL" };
             for (int k = 0; k < 4 && ! more; ++k)
             {
@@ -250,4 +250,24 @@ void EquasynAudioProcessor::setParameterAndNotifyingHostIfItHasToBe (int index, 
 
     setParameter (index, value);
     sendParamChangeMessageToListeners (index, value);
+}
+
+void EquasynAudioProcessor::load (bool factory, int index)
+{
+    const auto bytes = PatchLibrary::patchBytes (factory, index);
+    if (bytes.data == nullptr)
+        return;
+
+    // The patch reader itself: a derived processor's state block is another stream.
+    const juce::ScopedLock scopedLock (*this);
+    EquasynAudioProcessor::setStateInformation (bytes.data, bytes.size);
+    isFactoryPatch = factory;
+}
+
+void EquasynAudioProcessor::load (const juce::String& name)
+{
+    bool factory = true;
+    int index = 0;
+    if (PatchLibrary::findPatch (name, factory, index))
+        load (factory, index);
 }

@@ -2,8 +2,8 @@
 // MIDI into voice records and controller curves, the running time and the
 // bar phase, the voice rendered segment by segment on the internal clock, and
 // the result brought to the host's rate. Also the parameters.
-#include "EnvelopeEvaluator.h"
-#include "EquasynAudioProcessor.h"
+#include "synth/EquasynAudioProcessor.h"
+#include "synth/curves/EnvelopeEvaluator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,9 +43,12 @@ void EquasynAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 {
     const juce::ScopedLock scopedLock (*this);
 
-    ZAWAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+    clock.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    clearWav();
+    waveTableBuilder.prepare (sampleRate, clock.getInternalRate());
+    buildWav();
     const int size = getInternalBlockSize();
-    internalBlockLength = previousInternalBlockLength = nominalBlockSize;
+    internalBlockLength = previousInternalBlockLength = clock.getNominalBlockSize();
     maximumHostBlock = std::max (maximumExpectedSamplesPerBlock, 1);
     attackStep = 0.001;
     halfRateCarryPhase = 0;
@@ -103,7 +106,7 @@ void EquasynAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 void EquasynAudioProcessor::takeMessage (const uint8_t* data, int numBytes, int hostTime)
 {
-    const int time = internalClock.toEvent (hostTime);
+    const int time = clock.getEventClock().toEvent (hostTime);
     processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (data, numBytes, time, hostTime);
 
     if (numBytes < 3)
@@ -176,7 +179,7 @@ void EquasynAudioProcessor::runBlockClocks (const Transport& transport)
 {
     const int length = internalBlockLength;
     const int previous = std::clamp (previousInternalBlockLength - 1, 0, buffers.getSize() - 1);
-    const double dt = samplePeriod;
+    const double dt = clock.getSamplePeriod();
 
     double* runningTime = buffers.runningTime;
     runningTime[0] = runningTime[previous] + dt;
@@ -213,9 +216,9 @@ void EquasynAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, j
     }
 
     previousInternalBlockLength = internalBlockLength;
-    internalBlockLength = internalClock.toEvent (numSamples);
+    internalBlockLength = clock.getEventClock().toEvent (numSamples);
     // At half rate an odd block renders one sample more, carried into the next block.
-    if (internalClock.octaves < 0 && halfRateCarryPhase == 0 && (numSamples % 2) != 0)
+    if (clock.getEventClock().octaves < 0 && halfRateCarryPhase == 0 && (numSamples % 2) != 0)
         ++internalBlockLength;
 
     if (ptbUsed)
@@ -262,12 +265,12 @@ void EquasynAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int n
         if (overLevel)
             outputOverLevel.store (true, std::memory_order_relaxed);
 
-        if (internalClock.octaves > 0)
+        if (clock.getEventClock().octaves > 0)
         {
             for (int i = 0; i < numSamples; ++i)
                 out[i] = static_cast<float> ((mix[2 * i] + mix[2 * i + 1]) * 0.5);
         }
-        else if (internalClock.octaves == 0)
+        else if (clock.getEventClock().octaves == 0)
         {
             for (int i = 0; i < numSamples; ++i)
                 out[i] = static_cast<float> (mix[i]);
@@ -350,14 +353,14 @@ void EquasynAudioProcessor::processReplacingExecuteMono (int first, int end)
     bool noRestart = false;
     if (released)
     {
-        runTimeBase (b.releaseTime, monoReleaseRestart, samplePeriod, first, end, previous);
-        runTimeBase (b.voiceTimeMono, noRestart, samplePeriod, first, end, previous);
-        runTimeBase (b.noteTimeMono, noRestart, samplePeriod, first, end, previous);
+        runTimeBase (b.releaseTime, monoReleaseRestart, clock.getSamplePeriod(), first, end, previous);
+        runTimeBase (b.voiceTimeMono, noRestart, clock.getSamplePeriod(), first, end, previous);
+        runTimeBase (b.noteTimeMono, noRestart, clock.getSamplePeriod(), first, end, previous);
     }
     else
     {
-        runTimeBase (b.voiceTimeMono, voiceStartRestart, samplePeriod, first, end, previous);
-        runTimeBase (b.noteTimeMono, noteOnRestart, samplePeriod, first, end, previous);
+        runTimeBase (b.voiceTimeMono, voiceStartRestart, clock.getSamplePeriod(), first, end, previous);
+        runTimeBase (b.noteTimeMono, noteOnRestart, clock.getSamplePeriod(), first, end, previous);
     }
 
     evaluateEnvelopes (released, b.voiceTimeMono, b.noteTimeMono, first, end, previous);
@@ -380,11 +383,11 @@ void EquasynAudioProcessor::processReplacingExecute (int slot, int first, int en
     bool noRestart = false;
     if (released)
     {
-        runTimeBase (b.releaseTime, polyReleaseRestart, samplePeriod, first, end, previous);
-        runTimeBase (b.noteTimePoly, noRestart, samplePeriod, first, end, previous);
+        runTimeBase (b.releaseTime, polyReleaseRestart, clock.getSamplePeriod(), first, end, previous);
+        runTimeBase (b.noteTimePoly, noRestart, clock.getSamplePeriod(), first, end, previous);
     }
     else
-        runTimeBase (b.noteTimePoly, attackRestart, samplePeriod, first, end, previous);
+        runTimeBase (b.noteTimePoly, attackRestart, clock.getSamplePeriod(), first, end, previous);
 
     evaluateEnvelopes (released, b.noteTimePoly, b.noteTimePoly, first, end, previous);
     calculateModulesAndEvaluate (slot, first, end);
@@ -393,8 +396,8 @@ void EquasynAudioProcessor::processReplacingExecute (int slot, int first, int en
 void EquasynAudioProcessor::evaluateEnvelopes (bool released, const double* voiceTime, const double* noteTime,
                                                int first, int end, int previous)
 {
-    const CFuncDrawer* envelopes[numIndexed];
-    const CFuncDrawer* releases[numIndexed];
+    const DrawnCurve* envelopes[numIndexed];
+    const DrawnCurve* releases[numIndexed];
     for (int n = 0; n < numIndexed; ++n)
     {
         envelopes[n] = envelopeCurves[n].get();

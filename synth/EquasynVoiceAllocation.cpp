@@ -1,7 +1,7 @@
 // The synthesizer's side of the voice records: the sounding frequency of a
 // record, and the application of the queued records at their sample times
 // while the block is rendered.
-#include "EquasynAudioProcessor.h"
+#include "synth/EquasynAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,8 +155,8 @@ void EquasynAudioProcessor::startGlide (size_t index)
 
     const double from = buffers.frequency[std::clamp (sampleBefore (record.time), 0, size - 1)];
 
-    record.glideStep =
-        (record.frequency - from) * 100.0 * std::pow (10.0, -3.0 * portamento) / static_cast<double> (internalRate);
+    record.glideStep = (record.frequency - from) * 100.0 * std::pow (10.0, -3.0 * portamento)
+                       / static_cast<double> (clock.getInternalRate());
 
     for (size_t k = index + 1; k < voiceEvents.size(); ++k)
         voiceEvents[k].glideStep = record.glideStep;

@@ -1,7 +1,7 @@
 // One segment of the voice: the velocity buffer, the expressions and
 // oscillators (highest number first, since field n may only read fields
 // above it), the wave form, the filter and the amplitude stage.
-#include "EquasynAudioProcessor.h"
+#include "synth/EquasynAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,7 @@ inline double floorOfPositive (double v) noexcept
 }
 
 /** An oscillator phase wrapped into 0..1 (exactly 1 stays 1). */
-inline double wrapPhase (double v) noexcept
+inline double wrapOscillatorPhase (double v) noexcept
 {
     if (v < 0.0)
         v = 1.0 - (-v - floorOfPositive (-v));
@@ -49,7 +49,7 @@ inline double damping (double d, double a, double y1, double y2, bool floor) noe
 /** Evaluates a field over [first, end); an expression or oscillator that is
     the same throughout the block over its first sample only. Returns its
     values, null when the field has no formula. */
-const double* evaluateField (CFormulEdit* field, int first, int end, bool once = false) noexcept
+const double* evaluateField (FormulaField* field, int first, int end, bool once = false) noexcept
 {
     if (field == nullptr || ! field->isCompiled())
         return nullptr;
@@ -95,11 +95,11 @@ void EquasynAudioProcessor::calculateModulesAndEvaluate (int, int first, int end
 
 void EquasynAudioProcessor::evaluateIndexedFields (int first, int end, int previous)
 {
-    const double rate = static_cast<double> (internalRate);
+    const double rate = static_cast<double> (clock.getInternalRate());
 
     for (int n = numIndexed; n >= 1; --n)
     {
-        if (CFormulEdit* expression = getExpression (n))
+        if (FormulaField* expression = getExpression (n))
             if (const double* values = evaluateField (expression, first, end, true);
                 values != nullptr && expression->blockConstant)
             {
@@ -109,7 +109,7 @@ void EquasynAudioProcessor::evaluateIndexedFields (int first, int end, int previ
                     std::fill (owned + first + 1, owned + end, owned[first]);
             }
 
-        CFormulEdit* oscillator = getOscillator (n);
+        FormulaField* oscillator = getOscillator (n);
         const double* frequency = evaluateField (oscillator, first, end, true);
         if (frequency == nullptr)
             continue;
@@ -120,14 +120,14 @@ void EquasynAudioProcessor::evaluateIndexedFields (int first, int end, int previ
             const double increment = frequency[first] / rate;
             const double start = phase[previous];
             for (int j = 1; j <= end - first; ++j)
-                phase[first + j - 1] = wrapPhase (j * increment + start);
+                phase[first + j - 1] = wrapOscillatorPhase (j * increment + start);
         }
         else
         {
             double last = phase[previous];
             for (int i = first; i < end; ++i)
             {
-                last = wrapPhase (frequency[i] / rate + last);
+                last = wrapOscillatorPhase (frequency[i] / rate + last);
                 phase[i] = last;
             }
         }
@@ -264,7 +264,7 @@ void EquasynAudioProcessor::runVoiceFilter (const double* wave, double* out, int
         return;
     }
 
-    const float rate = internalRate;
+    const float rate = clock.getInternalRate();
     const FilterInput in { wave,
                            buffers.filterOmegaSquared,
                            buffers.filterDamping,

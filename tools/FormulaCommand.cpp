@@ -3,8 +3,8 @@
 #include "CommandLine.h"
 
 #include "synth/EquasynAudioProcessor.h"
-#include "synth/FormulaEvaluation.h"
-#include "synth/analyseur.h"
+#include "synth/formula/CompiledFormula.h"
+#include "synth/formula/FormulaEvaluation.h"
 
 #include <charconv>
 #include <cstdio>
@@ -49,7 +49,7 @@ void printFlags (int flags)
     std::cout << '\n';
 }
 
-void printNodes (const Anal& formula)
+void printNodes (const CompiledFormula& formula)
 {
     std::cout << "nodes: " << formula.nodeCount << '\n';
     for (int i = 0; i < formula.nodeCount; ++i)
@@ -67,7 +67,8 @@ void printNodes (const Anal& formula)
     }
 }
 
-void printValues (EquasynAudioProcessor& synth, Anal& formula, double frequency, double velocity, int samples)
+void printValues (EquasynAudioProcessor& synth, CompiledFormula& formula, double frequency, double velocity,
+                  int samples)
 {
     const int blockSize = synth.getInternalBlockSize();
     std::fill (synth.buffers.frequency, synth.buffers.frequency + blockSize, frequency);
@@ -118,7 +119,7 @@ int runFormulaCommand (const juce::StringArray& args)
 
     const juce::String text = line.positionals()[1];
     const juce::ScopedLock lock (synth);
-    Anal formula (text.toRawUTF8(), &synth);
+    CompiledFormula formula (text.toRawUTF8(), &synth);
     if (formula.resultFlags == 0)
     {
         std::cout << "error: " << formula.message << std::endl;

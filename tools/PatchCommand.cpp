@@ -7,7 +7,7 @@
 #include "PatchSource.h"
 
 #include "synth/EquasynAudioProcessor.h"
-#include "synth/PatchText.h"
+#include "synth/patch/PatchText.h"
 
 #include <iostream>
 
@@ -38,7 +38,7 @@ int list()
     {
         juce::String name;
         int category = 0;
-        for (int index = 0; EquasynAudioProcessor::getNameAndCategory (factory, index, name, category); ++index)
+        for (int index = 0; PatchLibrary::getNameAndCategory (factory, index, name, category); ++index)
             std::cout << (factory ? "factory" : "user") << '\t' << index << '\t' << category << '\t' << name << '\n';
     }
     std::cout.flush();

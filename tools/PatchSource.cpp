@@ -3,7 +3,7 @@
 #include "InputFile.h"
 
 #include "synth/EquasynAudioProcessor.h"
-#include "synth/PatchText.h"
+#include "synth/patch/PatchText.h"
 
 namespace
 {
@@ -17,7 +17,7 @@ bool readIndexed (const juce::String& argument, juce::MemoryBlock& bytes, juce::
         return false;
     }
 
-    bytes = EquasynAudioProcessor::getPatchData (factory, number.getIntValue());
+    bytes = PatchLibrary::getPatchData (factory, number.getIntValue());
     if (bytes.isEmpty())
     {
         error = argument + ": no such patch";
@@ -68,9 +68,9 @@ bool PatchSource::read (const juce::String& argument, juce::MemoryBlock& bytes, 
 
     bool factory = true;
     int index = 0;
-    if (EquasynAudioProcessor::findPatch (argument, factory, index))
+    if (PatchLibrary::findPatch (argument, factory, index))
     {
-        bytes = EquasynAudioProcessor::getPatchData (factory, index);
+        bytes = PatchLibrary::getPatchData (factory, index);
         return true;
     }
 

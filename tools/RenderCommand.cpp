@@ -169,7 +169,7 @@ std::unique_ptr<FondlineAudioProcessor> createProcessor (const RenderRequest& re
 {
     bool factory = true;
     int index = 0;
-    if (! request.external && ! EquasynAudioProcessor::findPatch (request.toneName, factory, index))
+    if (! request.external && ! PatchLibrary::findPatch (request.toneName, factory, index))
     {
         status =
             errors.work ("--tone \"" + request.toneName + "\"", "no patch of that name (see fondline-cli patch list)");
@@ -191,8 +191,7 @@ std::unique_ptr<FondlineAudioProcessor> createProcessor (const RenderRequest& re
     // patch render demands (the factory patches are checked by the tests).
     if (! request.external && ! factory)
     {
-        if (juce::String reason;
-            ! loadWholePatch (*processor, EquasynAudioProcessor::getPatchData (false, index), reason))
+        if (juce::String reason; ! loadWholePatch (*processor, PatchLibrary::getPatchData (false, index), reason))
         {
             status = errors.work ("--tone \"" + request.toneName + "\"", reason);
             return nullptr;

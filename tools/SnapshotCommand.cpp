@@ -91,7 +91,7 @@ int runSnapshotCommand (const juce::StringArray& args)
     {
         bool factory = false;
         int index = 0;
-        if (tone != midiOutputTone && ! EquasynAudioProcessor::findPatch (tone, factory, index))
+        if (tone != midiOutputTone && ! PatchLibrary::findPatch (tone, factory, index))
             return errors.work ("--tone: no patch named \"" + tone + "\" (fondline-cli patch list shows them)");
 
         const bool midiOutput = tone == midiOutputTone;

@@ -1,6 +1,6 @@
 #include "WholePatch.h"
 
-#include "synth/PatchText.h"
+#include "synth/patch/PatchText.h"
 
 namespace
 {

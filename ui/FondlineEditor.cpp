@@ -54,7 +54,7 @@ void FondlineEditor::fillToneBox()
     int category = 0;
 
     numFactoryTones = 0;
-    for (int index = 0; EquasynAudioProcessor::getNameAndCategory (true, index, name, category); ++index)
+    for (int index = 0; PatchLibrary::getNameAndCategory (true, index, name, category); ++index)
     {
         if (category == 0 && name.isNotEmpty())
         {
@@ -63,7 +63,7 @@ void FondlineEditor::fillToneBox()
         }
     }
 
-    for (int index = 0; EquasynAudioProcessor::getNameAndCategory (false, index, name, category); ++index)
+    for (int index = 0; PatchLibrary::getNameAndCategory (false, index, name, category); ++index)
         if (category == 0 && name.isNotEmpty())
             toneBox->addItem (name, numFactoryTones + index + 1);
 

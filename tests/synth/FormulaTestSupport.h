@@ -1,7 +1,7 @@
 #pragma once
 
 #include "synth/EquasynAudioProcessor.h"
-#include "synth/analyseur.h"
+#include "synth/formula/CompiledFormula.h"
 
 #include <vector>
 
@@ -15,9 +15,9 @@ struct PreparedSynth
 
     /** Compiles text alone and returns its formula with its blocks allocated
         (null when rejected; message then holds the reason). */
-    std::unique_ptr<Anal> compile (const char* text)
+    std::unique_ptr<CompiledFormula> compile (const char* text)
     {
-        auto formula = std::make_unique<Anal> (text, &processor);
+        auto formula = std::make_unique<CompiledFormula> (text, &processor);
         message = formula->message;
         if (formula->resultFlags == 0)
             return nullptr;

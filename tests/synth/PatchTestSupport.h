@@ -1,7 +1,7 @@
 #pragma once
 
 #include "synth/EquasynAudioProcessor.h"
-#include "synth/PatchText.h"
+#include "synth/patch/PatchText.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ struct ScopedUserDataFolder
         folder.createDirectory();
         previous = std::getenv ("HOME");
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        EXPECT_TRUE (EquasynAudioProcessor::openEquasynFile (0).isAChildOf (folder));
+        EXPECT_TRUE (PatchLibrary::userPatchFile (0).isAChildOf (folder));
     }
 
     ~ScopedUserDataFolder()
@@ -78,7 +78,7 @@ struct ScopedUserDataFolder
 
     void writeUserPatchBytes (int index, const juce::MemoryBlock& bytes) const
     {
-        ASSERT_TRUE (EquasynAudioProcessor::openEquasynFile (index).replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (PatchLibrary::userPatchFile (index).replaceWithData (bytes.getData(), bytes.getSize()));
     }
 
     juce::File folder = juce::File::createTempFile ("userdata");

@@ -51,7 +51,7 @@ public:
     {
         std::vector<float> out;
         const int hostBlock = getBlockSize();
-        for (auto remaining = static_cast<int> (std::lround (seconds * getHostRate())); remaining > 0;)
+        for (auto remaining = static_cast<int> (std::lround (seconds * clock.getHostRate())); remaining > 0;)
         {
             const int n = std::min (hostBlock, remaining);
             const auto& samples = block (n);
@@ -78,7 +78,7 @@ public:
     }
 
     /** Compiles a field's new text; false when rejected. */
-    bool setFormula (CFormulEdit& field, const juce::String& text)
+    bool setFormula (FormulaField& field, const juce::String& text)
     {
         field.text = text;
         return changeFormula (field, -1, {}, {});

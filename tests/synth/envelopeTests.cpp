@@ -1,4 +1,4 @@
-#include "synth/EnvelopeEvaluator.h"
+#include "synth/curves/EnvelopeEvaluator.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ std::vector<double> timeBase (int length, double start, int restart = -1)
     return t;
 }
 
-double secondsAtColumn (const CFuncDrawer& env, double column)
+double secondsAtColumn (const DrawnCurve& env, double column)
 {
     return std::expm1 (column * env.getXEnd() / (env.getWidth() - 1)) / 60.0;
 }
@@ -31,14 +31,14 @@ double secondsAtColumn (const CFuncDrawer& env, double column)
 
 TEST (Envelopes, AxesAreLogarithmicTime)
 {
-    EXPECT_DOUBLE_EQ (EnvelopeEvaluator::envelopeAxis (30.0), CFuncDrawer::envelopeAxisEnd);
-    EXPECT_NEAR (EnvelopeEvaluator::releaseAxis (2.0), CFuncDrawer::releaseAxisEnd, 1e-12);
+    EXPECT_DOUBLE_EQ (EnvelopeEvaluator::envelopeAxis (30.0), DrawnCurve::envelopeAxisEnd);
+    EXPECT_NEAR (EnvelopeEvaluator::releaseAxis (2.0), DrawnCurve::releaseAxisEnd, 1e-12);
     EXPECT_EQ (EnvelopeEvaluator::envelopeAxis (0.0), 0.0);
 }
 
 TEST (Envelopes, FollowTheCurveOverTime)
 {
-    auto env = CFuncDrawer::createEnvelope (1);
+    auto env = DrawnCurve::createEnvelope (1);
     const CurvePoint pts[] = { { 0, 94 }, { 40, 0 }, { 172, 47 } };
     env->setPoints (pts, 3);
     const int L = 4096;
@@ -55,7 +55,7 @@ TEST (Envelopes, FollowTheCurveOverTime)
 
 TEST (Envelopes, ARestartWhileAt08HoldsUntilTheCurveRisesTo08)
 {
-    auto env = CFuncDrawer::createEnvelope (2);
+    auto env = DrawnCurve::createEnvelope (2);
     const CurvePoint pts[] = { { 0, 94 }, { 100, 0 }, { 172, 0 } }; // 0 rising to 1 at column 100
     env->setPoints (pts, 3);
 
@@ -94,7 +94,7 @@ TEST (Envelopes, ARestartWhileAt08HoldsUntilTheCurveRisesTo08)
 
 TEST (Envelopes, ACurveThatNeverReachesTheHeldValueHoldsItUntilTheNextRestartOrRelease)
 {
-    auto env = CFuncDrawer::createEnvelope (2);
+    auto env = DrawnCurve::createEnvelope (2);
     const CurvePoint pts[] = { { 0, 94 }, { 50, 47 }, { 172, 47 } }; // 0 rising to 0.5 only
     env->setPoints (pts, 2 + 1);
     const int L = 512;
@@ -123,7 +123,7 @@ TEST (Envelopes, ACurveThatNeverReachesTheHeldValueHoldsItUntilTheNextRestartOrR
     EXPECT_EQ (level, 0.8);
 
     // the release starts from the held level
-    auto rel = CFuncDrawer::createRelease (2);
+    auto rel = DrawnCurve::createRelease (2);
     auto rt = timeBase (L, 0.0, 0);
     EnvelopeEvaluator::evaluateRelease (*rel, rt.data(), level, out.data(), 0, L);
     EXPECT_DOUBLE_EQ (out[0], 0.8);
@@ -133,7 +133,7 @@ TEST (Envelopes, ACurveThatNeverReachesTheHeldValueHoldsItUntilTheNextRestartOrR
 
 TEST (Envelopes, TheReleaseOfANewCurveFadesInAbout21Milliseconds)
 {
-    auto rel = CFuncDrawer::createRelease (1);
+    auto rel = DrawnCurve::createRelease (1);
     const int L = 4096;
     auto rt = timeBase (L, 0.0, 0);
     std::vector<double> out (L);
@@ -148,8 +148,8 @@ TEST (Envelopes, TheReleaseOfANewCurveFadesInAbout21Milliseconds)
 
 TEST (Envelopes, SegmentEvaluationUsesTheMonophonicTimeBasesAndTheReleaseCurves)
 {
-    std::array<std::unique_ptr<CFuncDrawer>, 9> envs, rels;
-    std::array<const CFuncDrawer*, 9> envPtr {}, relPtr {};
+    std::array<std::unique_ptr<DrawnCurve>, 9> envs, rels;
+    std::array<const DrawnCurve*, 9> envPtr {}, relPtr {};
     const int L = 256;
     std::array<std::vector<double>, 9> outs;
     std::array<double*, 9> outPtr {};
@@ -159,10 +159,10 @@ TEST (Envelopes, SegmentEvaluationUsesTheMonophonicTimeBasesAndTheReleaseCurves)
     for (int n : { 1, 2, 5 })
     {
         const auto s = size_t (n - 1);
-        envs[s] = CFuncDrawer::createEnvelope (n);
+        envs[s] = DrawnCurve::createEnvelope (n);
         const CurvePoint pts[] = { { 0, 94 }, { 172, 0 } };
         envs[s]->setPoints (pts, 2);
-        rels[s] = CFuncDrawer::createRelease (n);
+        rels[s] = DrawnCurve::createRelease (n);
         envPtr[s] = envs[s].get();
         relPtr[s] = rels[s].get();
     }

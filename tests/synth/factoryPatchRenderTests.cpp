@@ -73,5 +73,4 @@ TEST_P (FactoryPatchRender, PlayingAllocatesNothing)
     EXPECT_EQ (counter.count(), 0u) << synth.programName;
 }
 
-INSTANTIATE_TEST_SUITE_P (AllFactoryPatches, FactoryPatchRender,
-                          ::testing::Range (0, EquasynAudioProcessor::numFactoryPatches));
+INSTANTIATE_TEST_SUITE_P (AllFactoryPatches, FactoryPatchRender, ::testing::Range (0, PatchLibrary::numFactoryPatches));

@@ -5,7 +5,7 @@
 
 #include "FormulaTestSupport.h"
 #include "PatchTestSupport.h"
-#include "synth/FormulaText.h"
+#include "synth/formula/FormulaText.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ struct NameAndCategory
     int category;
 };
 
-const NameAndCategory factoryIndex[EquasynAudioProcessor::numFactoryPatches] = {
+const NameAndCategory factoryIndex[PatchLibrary::numFactoryPatches] = {
     { "Growl Bass FM", 0 },
     { "Violin", 5 },
     { "Taurus", 3 },
@@ -111,7 +111,7 @@ const NameAndCategory factoryIndex[EquasynAudioProcessor::numFactoryPatches] = {
 
 juce::MemoryBlock factoryPatch (int index)
 {
-    return EquasynAudioProcessor::getPatchData (true, index);
+    return PatchLibrary::getPatchData (true, index);
 }
 
 /** The rank of a tag in the writer's order; indexed tags rank by slot. */
@@ -141,17 +141,17 @@ juce::String unquoted (const juce::String& value)
 
 TEST (FactoryPatches, NamesAndCategoriesAsListed)
 {
-    for (int i = 0; i < EquasynAudioProcessor::numFactoryPatches; ++i)
+    for (int i = 0; i < PatchLibrary::numFactoryPatches; ++i)
     {
         juce::String name;
         int category = -1;
-        ASSERT_TRUE (EquasynAudioProcessor::getNameAndCategory (true, i, name, category)) << i;
+        ASSERT_TRUE (PatchLibrary::getNameAndCategory (true, i, name, category)) << i;
         EXPECT_EQ (name, factoryIndex[i].name) << i;
         EXPECT_EQ (category, factoryIndex[i].category) << i;
     }
     juce::String name;
     int category = 0;
-    EXPECT_FALSE (EquasynAudioProcessor::getNameAndCategory (true, 86, name, category));
+    EXPECT_FALSE (PatchLibrary::getNameAndCategory (true, 86, name, category));
     EXPECT_TRUE (factoryPatch (86).isEmpty());
 }
 
@@ -161,7 +161,7 @@ TEST (FactoryPatches, OlderLayoutAndLibraryCounts)
     std::set<int> withoutFactoryFlag;
     std::set<juce::String> withFilterType3;
 
-    for (int i = 0; i < EquasynAudioProcessor::numFactoryPatches; ++i)
+    for (int i = 0; i < PatchLibrary::numFactoryPatches; ++i)
     {
         const auto chunks = PatchChunks::of (factoryPatch (i));
         SCOPED_TRACE (factoryIndex[i].name);
@@ -219,16 +219,16 @@ TEST (FactoryPatches, EveryFormulaCompilesAsStoredAndEveryCurveIsUsed)
     PreparedSynth synth;
     auto& p = synth.processor;
 
-    for (int i = 0; i < EquasynAudioProcessor::numFactoryPatches; ++i)
+    for (int i = 0; i < PatchLibrary::numFactoryPatches; ++i)
     {
         SCOPED_TRACE (factoryIndex[i].name);
         const auto chunks = PatchChunks::of (factoryPatch (i));
         p.load (true, i);
 
         // No field fell back to an earlier formula: each holds its stored text, compiled.
-        const std::pair<const char*, const CFormulEdit*> mainFields[] = { { "WVFM", &p.waveForm },
-                                                                          { "FREQ", &p.filterFrequency },
-                                                                          { "RESO", &p.filterResonance } };
+        const std::pair<const char*, const FormulaField*> mainFields[] = { { "WVFM", &p.waveForm },
+                                                                           { "FREQ", &p.filterFrequency },
+                                                                           { "RESO", &p.filterResonance } };
         for (const auto& [tag, field] : mainFields)
         {
             EXPECT_EQ (field->text, unquoted (chunks.value (tag))) << tag;
@@ -254,7 +254,7 @@ TEST (FactoryPatches, EveryFormulaCompilesAsStoredAndEveryCurveIsUsed)
                         EXPECT_GT (j, n - 1) << tag << " uses " << name << j + 1;
             }
 
-            const std::pair<const char*, const CFuncDrawer*> curves[] = {
+            const std::pair<const char*, const DrawnCurve*> curves[] = {
                 { "WAV", p.waveCurves[n - 1].get() },
                 { "GGG", p.transferCurves[n - 1].get() },
                 { "ENV", p.envelopeCurves[n - 1].get() },
@@ -273,7 +273,7 @@ TEST (FactoryPatches, TextFormAndWriterRoundTrips)
     const auto sources = juce::File (FONDLINE_SOURCE_DIR).getChildFile ("resources/patches");
     EquasynAudioProcessor loaded, reloaded;
 
-    for (int i = 0; i < EquasynAudioProcessor::numFactoryPatches; ++i)
+    for (int i = 0; i < PatchLibrary::numFactoryPatches; ++i)
     {
         SCOPED_TRACE (factoryIndex[i].name);
         const auto bytes = factoryPatch (i);

@@ -83,7 +83,7 @@ TEST_P (FastPathsOnFactoryPatches, RenderAsThePlainEvaluation)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllFactoryPatches, FastPathsOnFactoryPatches,
-                          ::testing::Range (0, EquasynAudioProcessor::numFactoryPatches));
+                          ::testing::Range (0, PatchLibrary::numFactoryPatches));
 
 // Formulas at the analyser's length and depth limits, every filter with its
 // cut-off and resonance beyond their ranges.
@@ -91,12 +91,12 @@ TEST (FastPaths, FormulasAndFiltersAtTheirLimits)
 {
     // A long sum of stepped and audio-rate terms, just within the length limit.
     juce::String longSum = "vel * ENV2 * sin(VCO1)";
-    while (longSum.length() + 32 < Anal::maxTextLength)
+    while (longSum.length() + 32 < CompiledFormula::maxTextLength)
         longSum << " + 0.01 * ENV3 * sin(VCO1 * 2)";
 
     // Parentheses as deep as the analyser takes them (found by trying).
     juce::String deep;
-    for (int depth = Anal::maxDepth; depth > 0 && deep.isEmpty(); --depth)
+    for (int depth = CompiledFormula::maxDepth; depth > 0 && deep.isEmpty(); --depth)
     {
         const auto text = juce::String::repeatedString ("(", depth) + "vel * sin(VCO1) + X1 * ENV2"
                           + juce::String::repeatedString (")", depth);

@@ -2,7 +2,7 @@
 // smoothing goes.
 
 #include "FormulaTestSupport.h"
-#include "synth/FormulaEvaluation.h"
+#include "synth/formula/FormulaEvaluation.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ class AnalyserMessage : public testing::TestWithParam<MessageCase>
 
 TEST_P (AnalyserMessage, RejectsWith)
 {
-    Anal formula (GetParam().formula, nullptr);
+    CompiledFormula formula (GetParam().formula, nullptr);
     EXPECT_EQ (formula.resultFlags, 0);
     EXPECT_STREQ (formula.message, GetParam().message);
     EXPECT_EQ (formula.nodeCount, 0);
@@ -97,7 +97,7 @@ class AnalyserFlags : public testing::TestWithParam<FlagsCase>
 
 TEST_P (AnalyserFlags, Types)
 {
-    Anal formula (GetParam().formula, nullptr);
+    CompiledFormula formula (GetParam().formula, nullptr);
     EXPECT_EQ (formula.resultFlags, GetParam().flags) << formula.message;
 }
 
@@ -141,7 +141,7 @@ struct NodeShape
     int policy = smoothPolicyAudio;
 };
 
-std::vector<NodeShape> shapeOf (const Anal& formula)
+std::vector<NodeShape> shapeOf (const CompiledFormula& formula)
 {
     std::vector<NodeShape> shape;
     for (int i = 0; i < formula.nodeCount; ++i)
@@ -156,7 +156,7 @@ std::vector<NodeShape> shapeOf (const Anal& formula)
 
 void expectShape (const char* text, const std::vector<NodeShape>& expected)
 {
-    Anal formula (text, nullptr);
+    CompiledFormula formula (text, nullptr);
     ASSERT_NE (formula.resultFlags, 0) << formula.message;
     const auto shape = shapeOf (formula);
     ASSERT_EQ (shape.size(), expected.size()) << text;
@@ -184,7 +184,7 @@ TEST (AnalyserNodes, OscillatorFormulaCompilesToEightNodesInPostOrder)
                                            { "powFuncAnal", 3, 4, stepped },
                                            { "smooth_operator", 5, -1, audio },
                                            { "timesFuncAnal", 2, 6, audio } });
-    EXPECT_EQ (Anal ("f * 0.5 * 1.1225^ptb", nullptr).resultFlags, flagOk);
+    EXPECT_EQ (CompiledFormula ("f * 0.5 * 1.1225^ptb", nullptr).resultFlags, flagOk);
 }
 
 TEST (AnalyserNodes, SteppedValuesAreSmoothedOnceWhereTheyMeetAudio)
@@ -218,7 +218,7 @@ TEST (AnalyserNodes, SteppedValuesAreSmoothedOnceWhereTheyMeetAudio)
 
 TEST (AnalyserNodes, IndexedNamesKeepTheirDigitAndConstantsTheirValue)
 {
-    Anal formula ("WAVE7(VCO4) * 2.5", nullptr);
+    CompiledFormula formula ("WAVE7(VCO4) * 2.5", nullptr);
     ASSERT_EQ (formula.nodeCount, 4);
     EXPECT_EQ (formula.nodes[0].index, 3);
     EXPECT_EQ (formula.nodes[1].index, 6);
@@ -228,11 +228,11 @@ TEST (AnalyserNodes, IndexedNamesKeepTheirDigitAndConstantsTheirValue)
 //==============================================================================
 TEST (AnalyserLimits, OverlongTextsAreRejected)
 {
-    std::string text (Anal::maxTextLength, ' ');
+    std::string text (CompiledFormula::maxTextLength, ' ');
     text += "1";
-    Anal formula (text.c_str(), nullptr);
+    CompiledFormula formula (text.c_str(), nullptr);
     EXPECT_EQ (formula.resultFlags, 0);
-    EXPECT_STREQ (formula.message, Anal::tooLongMessage);
+    EXPECT_STREQ (formula.message, CompiledFormula::tooLongMessage);
 }
 
 TEST (AnalyserLimits, DeepNestingIsRejectedWithoutExhaustingTheStack)
@@ -244,9 +244,9 @@ TEST (AnalyserLimits, DeepNestingIsRejectedWithoutExhaustingTheStack)
 
     for (const auto& text : { parentheses, sum })
     {
-        Anal formula (text.c_str(), nullptr);
+        CompiledFormula formula (text.c_str(), nullptr);
         EXPECT_EQ (formula.resultFlags, 0);
-        EXPECT_STREQ (formula.message, Anal::tooDeepMessage);
+        EXPECT_STREQ (formula.message, CompiledFormula::tooDeepMessage);
     }
 }
 

@@ -61,11 +61,11 @@ TEST (FormulaFuzz, RejectedFieldTextsKeepThePreviousFormulaInForce)
     auto& p = synth.processor;
     juce::Random random (0x5eed);
 
-    CFormulEdit* const fields[] = { &p.waveForm, &p.filterFrequency, &p.filterResonance };
+    FormulaField* const fields[] = { &p.waveForm, &p.filterFrequency, &p.filterResonance };
 
     for (int round = 0; round < 5000; ++round)
     {
-        CFormulEdit& field = *fields[random.nextInt (3)];
+        FormulaField& field = *fields[random.nextInt (3)];
         const juce::String before = field.text;
         const bool wasCompiled = field.isCompiled();
 

@@ -2,7 +2,7 @@
 // high-frequency product and the nodes that read processor buffers.
 
 #include "FormulaTestSupport.h"
-#include "synth/FormulaEvaluation.h"
+#include "synth/formula/FormulaEvaluation.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +171,7 @@ TEST (FormulaNodes, BufferNamesReadTheProcessorsBuffersWithoutEvaluation)
     {
         auto formula = synth.compile (c.name);
         ASSERT_NE (formula, nullptr) << c.name;
-        const dataAnal& leaf = formula->nodes[0];
+        const FormulaNode& leaf = formula->nodes[0];
         EXPECT_EQ (leaf.values, c.buffer) << c.name;
         EXPECT_EQ (leaf.ownedBlock, nullptr) << c.name;
 

@@ -3,15 +3,15 @@
 // the allocation of every compiled formula.
 
 #include "FormulaTestSupport.h"
-#include "synth/FormulaNameBindings.h"
-#include "synth/FormulaText.h"
+#include "synth/formula/FormulaNameBindings.h"
+#include "synth/formula/FormulaText.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 /** Stores text in a field and compiles it as patch loading does. */
-bool setFormula (EquasynAudioProcessor& p, CFormulEdit& field, const juce::String& text, const juce::String& g = {},
+bool setFormula (EquasynAudioProcessor& p, FormulaField& field, const juce::String& text, const juce::String& g = {},
                  const juce::String& h = {})
 {
     field.text = text;
@@ -29,18 +29,18 @@ double firstWaveFormValue (EquasynAudioProcessor& p)
     Yn node reads its expression's current root. */
 void expectEverythingAllocated (EquasynAudioProcessor& p)
 {
-    auto check = [&p] (const CFormulEdit* field)
+    auto check = [&p] (const FormulaField* field)
     {
         if (field == nullptr || ! field->isCompiled())
             return;
-        const Anal& formula = *field->compiled;
+        const CompiledFormula& formula = *field->compiled;
         for (int i = 0; i < formula.nodeCount; ++i)
         {
-            const dataAnal& node = formula.nodes[i];
+            const FormulaNode& node = formula.nodes[i];
             EXPECT_NE (node.values, nullptr) << field->text << ", node " << i;
             if (node.allocator == exprAllocate)
             {
-                const CFormulEdit* expression = p.getExpression (node.index + 1);
+                const FormulaField* expression = p.getExpression (node.index + 1);
                 ASSERT_NE (expression, nullptr);
                 EXPECT_EQ (node.values, expression->compiled->root().values) << field->text;
             }
@@ -233,7 +233,7 @@ TEST (PatchCompilation, DependencyRuleKeepsHigherNumberedFieldsFirst)
 
     struct Case
     {
-        CFormulEdit* field;
+        FormulaField* field;
         int position;
         const char* text;
         bool accepted;
@@ -261,7 +261,7 @@ TEST (PatchCompilation, TypeNotCompatibleRollsBackTheExpressionAndItsDependant)
     PreparedSynth synth;
     auto& p = synth.processor;
     ASSERT_TRUE (setFormula (p, p.waveForm, "1 / Y1"));
-    CFormulEdit& expression = *p.getExpression (1);
+    FormulaField& expression = *p.getExpression (1);
 
     expression.text = "0 - 1";
     EXPECT_FALSE (p.changeFormula (expression, 9, {}, {}));
@@ -294,7 +294,7 @@ TEST (PatchCompilation, AFieldWhosePreviousFormulaNoLongerCompilesYieldsNothing)
 
     // A Yn of an expression without a formula reads zeros.
     ASSERT_TRUE (setFormula (p, p.filterFrequency, "Y2 + 1"));
-    CFormulEdit& second = *p.getExpression (2);
+    FormulaField& second = *p.getExpression (2);
     second.compiled.reset();
     p.setBlocks (-1);
     const double* out = p.filterFrequency.compiled->evaluate (0, 4);

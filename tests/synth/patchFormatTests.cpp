@@ -212,8 +212,7 @@ TEST (PatchFormat, RandomBytesNeverCrashAndLeaveAnEvaluablePatch)
 
     for (int round = 0; round < 400; ++round)
     {
-        auto bytes =
-            EquasynAudioProcessor::getPatchData (true, random.nextInt (EquasynAudioProcessor::numFactoryPatches));
+        auto bytes = PatchLibrary::getPatchData (true, random.nextInt (PatchLibrary::numFactoryPatches));
         const int flips = random.nextInt (8);
         for (int k = 0; k < flips; ++k)
             bytes[random.nextInt (static_cast<int> (bytes.getSize()))] = static_cast<char> (random.nextInt (256));
@@ -239,19 +238,19 @@ TEST (UserPatches, ListedAfterTheFactoryPatchesUntilTheFirstGap)
 
     juce::String name;
     int category = -1;
-    EXPECT_TRUE (EquasynAudioProcessor::getNameAndCategory (false, 2, name, category));
-    EXPECT_FALSE (EquasynAudioProcessor::getNameAndCategory (false, 3, name, category));
+    EXPECT_TRUE (PatchLibrary::getNameAndCategory (false, 2, name, category));
+    EXPECT_FALSE (PatchLibrary::getNameAndCategory (false, 3, name, category));
     EXPECT_EQ (name, "No category"); // the name is written as soon as it is read
 
     bool factory = false;
     int index = -1;
-    ASSERT_TRUE (EquasynAudioProcessor::findPatch ("Heavy Bass Guitar", factory, index));
+    ASSERT_TRUE (PatchLibrary::findPatch ("Heavy Bass Guitar", factory, index));
     EXPECT_TRUE (factory); // a factory patch wins over a user file of the same name
     EXPECT_EQ (index, 65);
-    ASSERT_TRUE (EquasynAudioProcessor::findPatch ("Mine", factory, index));
+    ASSERT_TRUE (PatchLibrary::findPatch ("Mine", factory, index));
     EXPECT_FALSE (factory);
     EXPECT_EQ (index, 0); // the lowest user index
-    EXPECT_FALSE (EquasynAudioProcessor::findPatch ("Hidden", factory, index));
+    EXPECT_FALSE (PatchLibrary::findPatch ("Hidden", factory, index));
 
     EquasynAudioProcessor p;
     p.load ("Mine");
@@ -264,19 +263,19 @@ TEST (UserPatches, ListedAfterTheFactoryPatchesUntilTheFirstGap)
 TEST (UserPatches, MissingOrUnreadableFilesAreNoPatch)
 {
     ScopedUserDataFolder userData;
-    EquasynAudioProcessor::openEquasynFile (0).createDirectory(); // a folder in place of the file
+    PatchLibrary::userPatchFile (0).createDirectory(); // a folder in place of the file
     juce::String name;
     int category = 0;
-    EXPECT_FALSE (EquasynAudioProcessor::getNameAndCategory (false, 0, name, category));
-    EXPECT_FALSE (EquasynAudioProcessor::getNameAndCategory (false, 7, name, category));
+    EXPECT_FALSE (PatchLibrary::getNameAndCategory (false, 0, name, category));
+    EXPECT_FALSE (PatchLibrary::getNameAndCategory (false, 7, name, category));
 
     int size = -1;
-    EXPECT_EQ (createFileBuffer (juce::File(), size), nullptr);
-    EXPECT_EQ (createFileBuffer (EquasynAudioProcessor::openEquasynFile (0), size), nullptr);
+    EXPECT_EQ (PatchLibrary::readWholeFile (juce::File(), size), nullptr);
+    EXPECT_EQ (PatchLibrary::readWholeFile (PatchLibrary::userPatchFile (0), size), nullptr);
 
-    ASSERT_TRUE (EquasynAudioProcessor::openEquasynFile (1).create()); // an empty file
-    EXPECT_NE (createFileBuffer (EquasynAudioProcessor::openEquasynFile (1), size), nullptr);
+    ASSERT_TRUE (PatchLibrary::userPatchFile (1).create()); // an empty file
+    EXPECT_NE (PatchLibrary::readWholeFile (PatchLibrary::userPatchFile (1), size), nullptr);
     EXPECT_EQ (size, 0);
-    EXPECT_EQ (EquasynAudioProcessor::openEquasynFile (3).getFileName(), "user3.eqs");
-    EXPECT_EQ (EquasynAudioProcessor::openEquasynFile (3).getParentDirectory().getFileName(), "Equasyn");
+    EXPECT_EQ (PatchLibrary::userPatchFile (3).getFileName(), "user3.eqs");
+    EXPECT_EQ (PatchLibrary::userPatchFile (3).getParentDirectory().getFileName(), "Equasyn");
 }

@@ -1,7 +1,7 @@
 // The patch text form: values, escapes, errors, and byte-exact round trips.
 
 #include "engine/Utf8Text.h"
-#include "synth/PatchText.h"
+#include "synth/patch/PatchText.h"
 
 #include <gtest/gtest.h>
 

@@ -62,7 +62,7 @@ TEST (Rendering, RateRanges)
         SCOPED_TRACE (c.hostRate);
         MovingVoice synth (c.hostRate, c.hostBlock);
         synth.block (c.hostBlock);
-        EXPECT_EQ (synth.getInternalRate(), c.internalRate);
+        EXPECT_EQ (synth.clock.getInternalRate(), c.internalRate);
         EXPECT_EQ (synth.internalBlockLength, c.internalLength);
         EXPECT_GT (SynthVoiceDriver::peak (synth.last), 0.01f);
     }
@@ -75,7 +75,7 @@ TEST (Rendering, RateRanges)
 TEST (Rendering, RandomDrawsIgnoreTheProcessWideGenerator)
 {
     std::srand (1);
-    double expectedPhases[EquasynSignalBuffers::numIndexed];
+    double expectedPhases[SignalBuffers::numIndexed];
     for (double& phase : expectedPhases)
         phase = (std::rand() % 1000) * 0.001;
 
@@ -86,7 +86,7 @@ TEST (Rendering, RandomDrawsIgnoreTheProcessWideGenerator)
         std::srand (seed);
         std::rand();
         MovingVoice synth (192000.0, 101);
-        for (int n = 0; n < EquasynSignalBuffers::numIndexed; ++n)
+        for (int n = 0; n < SignalBuffers::numIndexed; ++n)
             EXPECT_EQ (synth.buffers.oscillatorPhases[n][0], expectedPhases[n]);
 
         ASSERT_TRUE (synth.setFormula (synth.waveForm, "sin(VCO1) + noise * rdm2"));
@@ -328,7 +328,7 @@ TEST (Rendering, RandomBlocksAndMessagesKeepTheOutputFiniteAndBounded)
     for (double rate : { 44100.0, 96000.0, 192000.0 })
     {
         SynthVoiceDriver synth (rate, 256);
-        synth.load (true, static_cast<int> (random() % EquasynAudioProcessor::numFactoryPatches));
+        synth.load (true, static_cast<int> (random() % PatchLibrary::numFactoryPatches));
         SCOPED_TRACE (synth.programName + " at " + juce::String (rate));
         for (int k = 0; k < 150; ++k)
         {

@@ -50,7 +50,7 @@ TEST (VoiceAllocation, NewNoteOverSoundingVoiceGlidesAndRestartsOnlyTheNoteTime)
     synth.noteOn (52, 127, 100);
     synth.block (512);
     const auto& b = synth.buffers;
-    const double dt = synth.getSamplePeriod();
+    const double dt = synth.clock.getSamplePeriod();
     EXPECT_EQ (b.noteTimeMono[100], 0.0);
     EXPECT_NEAR (b.voiceTimeMono[100], b.voiceTimeMono[99] + dt, 1e-12);
     EXPECT_EQ (synth.currentVoice.glide, 1);
@@ -64,7 +64,7 @@ TEST (VoiceAllocation, NewNoteOverSoundingVoiceGlidesAndRestartsOnlyTheNoteTime)
         synth.block (512);
         samples += synth.internalBlockLength;
     }
-    EXPECT_NEAR (samples / static_cast<double> (synth.getInternalRate()), 0.316, 0.015);
+    EXPECT_NEAR (samples / static_cast<double> (synth.clock.getInternalRate()), 0.316, 0.015);
 }
 
 TEST (VoiceAllocation, NewNoteAfterReleaseNeitherGlidesNorKeepsThePhrase)

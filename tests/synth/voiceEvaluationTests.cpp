@@ -92,7 +92,7 @@ TEST (VoiceEvaluation, OscillatorPhases)
     synth.block (512);
     synth.block (512);
 
-    const double step = 440.0 / synth.getInternalRate();
+    const double step = 440.0 / synth.clock.getInternalRate();
     const double* forward = synth.buffers.oscillatorPhases[0];
     const double* backward = synth.buffers.oscillatorPhases[1];
     for (int i = 1; i < synth.internalBlockLength; ++i)

@@ -1,4 +1,4 @@
-#include "ZAWTestProcessor.h"
+#include "WaveTestSynth.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +44,9 @@ double tableMean (const double* t)
 } // namespace
 
 //==============================================================================
-TEST (FFTstream, MatchesTheDefinitionForwardAndInverse)
+TEST (ComplexFft, MatchesTheDefinitionForwardAndInverse)
 {
-    FFTstream fft;
+    ComplexFft fft;
     juce::Random random (7);
     for (int log2 : { 0, 1, 2, 3, 6, 9 })
     {
@@ -56,34 +56,34 @@ TEST (FFTstream, MatchesTheDefinitionForwardAndInverse)
             v = { random.nextDouble() * 2 - 1, random.nextDouble() * 2 - 1 };
 
         auto y = x;
-        fft.FFT (log2, y.data(), false);
+        fft.transform (log2, y.data(), false);
         const auto expected = naiveDFT (x, false);
         for (size_t k = 0; k < n; ++k)
             EXPECT_LT (std::abs (y[k] - expected[k]), 1e-10) << "n " << n << " k " << k;
 
         auto back = y;
-        fft.FFT (log2, back.data(), true);
+        fft.transform (log2, back.data(), true);
         for (size_t k = 0; k < n; ++k)
             EXPECT_LT (std::abs (back[k] - x[k]), 1e-12);
     }
 }
 
-TEST (FFTstream, TransformsOfTheTableSizeRoundTrip)
+TEST (ComplexFft, TransformsOfTheTableSizeRoundTrip)
 {
-    FFTstream fft;
+    ComplexFft fft;
     std::vector<std::complex<double>> x (N);
     for (int i = 0; i < N; ++i)
         x[size_t (i)] = { std::sin (0.01 * i * i), 0.0 };
     auto y = x;
-    fft.FFT (11, y.data(), false);
-    fft.FFT (11, y.data(), true);
+    fft.transform (11, y.data(), false);
+    fft.transform (11, y.data(), true);
     for (int i = 0; i < N; ++i)
         EXPECT_NEAR (y[size_t (i)].real(), x[size_t (i)].real(), 1e-13);
 
     // out-of-range sizes leave the data untouched
     y = x;
-    fft.FFT (-1, y.data(), false);
-    fft.FFT (FFTstream::maxLog2Size + 1, y.data(), false);
+    fft.transform (-1, y.data(), false);
+    fft.transform (ComplexFft::maxLog2Size + 1, y.data(), false);
     EXPECT_EQ (y, x);
 }
 
@@ -121,7 +121,7 @@ TEST (WaveBandLadder, OtherRatesStayBoundedAndDecreasing)
     WaveBandLadder ladder;
     for (double host : { 8000.0, 22050.0, 32000.0, 48000.0, 87999.0, 88000.0, 176000.0, 192000.0, 384000.0 })
     {
-        ladder.rebuild (host, ZAWAudioProcessor::internalRateFor (host));
+        ladder.rebuild (host, SynthClock::internalRateFor (host));
         ASSERT_GT (ladder.size(), 0) << host;
         ASSERT_LE (ladder.size(), WaveBandLadder::maxEntries);
         for (int k = 1; k < ladder.size(); ++k)
@@ -153,43 +153,41 @@ TEST (WaveBandLadder, BandChoiceMovesFromThePreviousBand)
 }
 
 //==============================================================================
-TEST (ZAWAudioProcessor, ClockFollowsTheHostRate)
+TEST (SynthClock, ClockAndWaveTablesFollowTheHostRate)
 {
-    ZAWTestProcessor p;
-    EXPECT_EQ (p.getInternalRate(), 88200.0f);
-    EXPECT_EQ (p.getNominalBlockSize(), 64);
+    WaveTestSynth p;
+    EXPECT_EQ (p.clock.getInternalRate(), 88200.0f);
+    EXPECT_EQ (p.clock.getNominalBlockSize(), 64);
 
     p.prepareToPlay (44100.0, 512);
-    EXPECT_EQ (p.getInternalRate(), 88200.0f);
-    EXPECT_DOUBLE_EQ (p.getSamplePeriod(), 1.0 / 88200.0);
-    EXPECT_DOUBLE_EQ (p.getWaveTableCeiling(), 88200.0 * 2.0 / 13.0);
-    EXPECT_EQ (p.getNominalBlockSize(), 1024);
-    EXPECT_EQ (p.getBandCount(), 8);
-    EXPECT_EQ (p.clearCount, 1);
-    EXPECT_EQ (p.buildCount, 1);
+    EXPECT_EQ (p.clock.getInternalRate(), 88200.0f);
+    EXPECT_DOUBLE_EQ (p.clock.getSamplePeriod(), 1.0 / 88200.0);
+    EXPECT_DOUBLE_EQ (p.waveTableBuilder.getCeiling(), 88200.0 * 2.0 / 13.0);
+    EXPECT_EQ (p.clock.getNominalBlockSize(), 1024);
+    EXPECT_EQ (p.waveTableBuilder.getBandCount(), 8);
     EXPECT_EQ (p.waveTables[0].tableCount(), 9);
 
     p.prepareToPlay (96000.0, 512);
-    EXPECT_EQ (p.getInternalRate(), 96000.0f);
-    EXPECT_EQ (p.getNominalBlockSize(), 512);
-    EXPECT_EQ (p.getBandCount(), 4);
+    EXPECT_EQ (p.clock.getInternalRate(), 96000.0f);
+    EXPECT_EQ (p.clock.getNominalBlockSize(), 512);
+    EXPECT_EQ (p.waveTableBuilder.getBandCount(), 4);
     EXPECT_EQ (p.waveTables[0].tableCount(), 5);
 
     p.prepareToPlay (192000.0, 101);
-    EXPECT_EQ (p.getInternalRate(), 96000.0f);
-    EXPECT_EQ (p.getNominalBlockSize(), 50);
-    EXPECT_EQ (p.getBandCount(), 4);
+    EXPECT_EQ (p.clock.getInternalRate(), 96000.0f);
+    EXPECT_EQ (p.clock.getNominalBlockSize(), 50);
+    EXPECT_EQ (p.waveTableBuilder.getBandCount(), 4);
 
-    EXPECT_EQ (ZAWAudioProcessor::internalRateFor (87999.0), 175998.0f);
-    EXPECT_EQ (ZAWAudioProcessor::internalRateFor (88000.0), 88000.0f);
-    EXPECT_EQ (ZAWAudioProcessor::internalRateFor (176000.0), 88000.0f);
-    EXPECT_EQ (ZAWAudioProcessor::toInternalSamples (44100.0, 7), 14);
-    EXPECT_EQ (ZAWAudioProcessor::toInternalSamples (192000.0, 7), 3);
+    EXPECT_EQ (SynthClock::internalRateFor (87999.0), 175998.0f);
+    EXPECT_EQ (SynthClock::internalRateFor (88000.0), 88000.0f);
+    EXPECT_EQ (SynthClock::internalRateFor (176000.0), 88000.0f);
+    EXPECT_EQ (SynthClock::toInternalSamples (44100.0, 7), 14);
+    EXPECT_EQ (SynthClock::toInternalSamples (192000.0, 7), 3);
 }
 
-TEST (ZAWAudioProcessor, DefaultBusesAreStereoInputAndOutputNotActive)
+TEST (EquasynAudioProcessor, DefaultBusesAreStereoInputAndOutputNotActive)
 {
-    ZAWTestProcessor p;
+    WaveTestSynth p;
     ASSERT_EQ (p.getBusCount (true), 1);
     ASSERT_EQ (p.getBusCount (false), 1);
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
@@ -200,7 +198,7 @@ TEST (ZAWAudioProcessor, DefaultBusesAreStereoInputAndOutputNotActive)
 
 TEST (WaveTables, ANewWaveReadsZeroEverywhere)
 {
-    ZAWTestProcessor p;
+    WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     p.makeWave (1);
     for (int k = 0; k < p.waveTables[0].tableCount(); ++k)
@@ -215,7 +213,7 @@ TEST (WaveTables, ANewWaveReadsZeroEverywhere)
 
 TEST (WaveTables, TableZeroIsTheCurveOverOnePeriod)
 {
-    ZAWTestProcessor p;
+    WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     auto& curve = p.makeWave (2, { { 0, 200 }, { 112, 0 }, { 224, 200 } });
     for (int i = 0; i < N; ++i)
@@ -224,7 +222,7 @@ TEST (WaveTables, TableZeroIsTheCurveOverOnePeriod)
 
 TEST (WaveTables, RemoveMeanWavesLoseTheirDCOthersKeepIt)
 {
-    ZAWTestProcessor p;
+    WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     // a pulse: +1 over the first quarter, -1 elsewhere; mean about -0.5
     const std::initializer_list<CurvePoint> pulse { { 0, 0 }, { 56, 0 }, { 57, 200 }, { 224, 200 } };
@@ -242,10 +240,10 @@ TEST (WaveTables, RemoveMeanWavesLoseTheirDCOthersKeepIt)
 
 TEST (WaveTables, BandTablesKeepOnlyTheirHarmonics)
 {
-    ZAWTestProcessor p;
+    WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     p.makeWave (1, { { 0, 0 }, { 112, 0 }, { 113, 200 }, { 224, 200 } }); // square
-    const auto& ladder = p.getBandLadder();
+    const auto& ladder = p.waveTableBuilder.getBandLadder();
     const double* raw = p.waveTables[0].table (0);
     for (int k = 0; k < ladder.size(); ++k)
     {
@@ -271,7 +269,7 @@ TEST (WaveTables, BandTablesKeepOnlyTheirHarmonics)
 
 TEST (WaveTables, RebuildClearsTheDrawingFlag)
 {
-    ZAWTestProcessor p;
+    WaveTestSynth p;
     p.prepareToPlay (48000.0, 256);
     auto& curve = p.makeWave (3, { { 0, 0 }, { 224, 200 } });
     curve.setDrawing (true);
@@ -282,14 +280,14 @@ TEST (WaveTables, RebuildClearsTheDrawingFlag)
     EXPECT_FALSE (curve.isDrawing());
 
     // null arguments do nothing
-    p.updateWaveForm (nullptr, &curve);
-    p.updateWaveForm (p.waveTables[2].tables(), nullptr);
+    p.waveTableBuilder.build (nullptr, &curve);
+    p.waveTableBuilder.build (p.waveTables[2].tables(), nullptr);
 }
 
 //==============================================================================
 TEST (WaveLookup, ChoosesTheBandFromThePhaseStep)
 {
-    ZAWTestProcessor p;
+    WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     p.makeWave (1, { { 0, 0 }, { 224, 200 } });
 
@@ -300,14 +298,14 @@ TEST (WaveLookup, ChoosesTheBandFromThePhaseStep)
     for (int i = 0; i < 100; ++i)
         p.wavForm (x += step, 0, phase, band);
     EXPECT_EQ (band, 2); // 202 harmonics
-    EXPECT_EQ (p.getBandLadder().harmonics (band - 1), 202);
+    EXPECT_EQ (p.waveTableBuilder.getBandLadder().harmonics (band - 1), 202);
 
     const double slow = 20.0 / 88200.0;
     for (int i = 0; i < 100; ++i)
         p.wavForm (x += slow, 0, phase, band);
     EXPECT_EQ (band, 0); // below 29.815 Hz: the raw table
     const double v = p.wavForm (x + slow, 0, phase, band);
-    const double wrapped = ZAWAudioProcessor::wrapPhase (x + slow);
+    const double wrapped = WaveTableBuilder::wrapPhase (x + slow);
     const double pos = wrapped * N;
     const int i0 = int (pos);
     const double* t0 = p.waveTables[0].table (0);
@@ -316,10 +314,10 @@ TEST (WaveLookup, ChoosesTheBandFromThePhaseStep)
 
 TEST (WaveLookup, APhaseStepOfSevenTenthsCountsAsThreeTenths)
 {
-    ZAWTestProcessor p;
+    WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     p.makeWave (1, { { 0, 0 }, { 224, 200 } });
-    const auto& ladder = p.getBandLadder();
+    const auto& ladder = p.waveTableBuilder.getBandLadder();
 
     // 0.3 x 88200 = 26460 Hz: every band; 0.7 x 88200 would be the same by wrap-around
     double phase = 0.1;
@@ -343,17 +341,17 @@ TEST (WaveLookup, APhaseStepOfSevenTenthsCountsAsThreeTenths)
 
 TEST (WaveLookup, PhaseOfExactlyOneReadsEntryZeroAndTheTableIsPeriodic)
 {
-    ZAWTestProcessor p;
+    WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     p.makeWave (1, { { 0, 0 }, { 224, 200 } }); // ramp 1 .. -1
     const double* t0 = p.waveTables[0].table (0);
 
-    EXPECT_EQ (ZAWAudioProcessor::wrapPhase (-1e-20), 0.0);
-    EXPECT_EQ (ZAWAudioProcessor::wrapPhase (1.0), 0.0);
-    EXPECT_EQ (ZAWAudioProcessor::wrapPhase (-0.25), 0.75);
-    EXPECT_EQ (ZAWAudioProcessor::wrapPhase (2.5), 0.5);
-    EXPECT_EQ (ZAWAudioProcessor::wrapPhase (std::nan ("")), 0.0);
-    EXPECT_EQ (ZAWAudioProcessor::wrapPhase (HUGE_VAL), 0.0);
+    EXPECT_EQ (WaveTableBuilder::wrapPhase (-1e-20), 0.0);
+    EXPECT_EQ (WaveTableBuilder::wrapPhase (1.0), 0.0);
+    EXPECT_EQ (WaveTableBuilder::wrapPhase (-0.25), 0.75);
+    EXPECT_EQ (WaveTableBuilder::wrapPhase (2.5), 0.5);
+    EXPECT_EQ (WaveTableBuilder::wrapPhase (std::nan ("")), 0.0);
+    EXPECT_EQ (WaveTableBuilder::wrapPhase (HUGE_VAL), 0.0);
 
     double phase = 0;
     int band = 0;
@@ -371,27 +369,27 @@ TEST (WaveLookup, PhaseOfExactlyOneReadsEntryZeroAndTheTableIsPeriodic)
 
 TEST (WaveLookup, SetsWithFewerTablesThanTheLadderAreReadSafely)
 {
-    ZAWTestProcessor p;
+    WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     auto& curve = p.makeWave (1, { { 0, 0 }, { 224, 200 } });
     WaveTableSet small (2);
-    p.updateWaveForm (small, curve);
+    p.waveTableBuilder.build (small, curve);
     double phase = 0;
     int band = 7;
-    const double v = p.readWaveTable (&small, curve, 0.4, phase, band);
+    const double v = p.waveTableBuilder.read (&small, curve, 0.4, phase, band);
     EXPECT_LE (band, 2);
     EXPECT_TRUE (std::isfinite (v));
     EXPECT_NEAR (small.table (1)[100], p.waveTables[0].table (1)[100], 1e-15);
 
     WaveTableSet none;
     band = 3;
-    EXPECT_EQ (p.readWaveTable (&none, curve, 0.4, phase, band), curve.func (0.4));
-    EXPECT_EQ (p.readWaveTable (nullptr, curve, 0.4, phase, band), curve.func (0.4));
+    EXPECT_EQ (p.waveTableBuilder.read (&none, curve, 0.4, phase, band), curve.func (0.4));
+    EXPECT_EQ (p.waveTableBuilder.read (nullptr, curve, 0.4, phase, band), curve.func (0.4));
 }
 
 TEST (WaveLookup, BlockReadingMatchesPerSampleReading)
 {
-    ZAWTestProcessor p;
+    WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     p.makeWave (5, { { 0, 30 }, { 60, 170 }, { 224, 30 } });
     std::vector<double> x (500), out (500);
@@ -400,7 +398,7 @@ TEST (WaveLookup, BlockReadingMatchesPerSampleReading)
 
     double phaseA = 0, phaseB = 0;
     int bandA = 0, bandB = 0;
-    p.readWaveTableBlock (&p.waveTables[4], *p.waves[4], x.data(), out.data(), 500, phaseA, bandA);
+    p.waveTableBuilder.readBlock (&p.waveTables[4], *p.waveCurves[4], x.data(), out.data(), 500, phaseA, bandA);
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_EQ (out[i], p.wavForm (x[i], 4, phaseB, bandB));
     EXPECT_EQ (bandA, bandB);

@@ -246,8 +246,8 @@ TEST_F (EditorTest, UserBassPatchesFollowTheFactoryTonesAndBadFilesAreSkipped)
 
 TEST_F (EditorTest, AnEmptyUserFolderListsTheFactoryTonesOnly)
 {
-    EquasynAudioProcessor::openEquasynFile (0).getParentDirectory().createDirectory();
-    EquasynAudioProcessor::openEquasynFile (0).replaceWithText ({});
+    PatchLibrary::userPatchFile (0).getParentDirectory().createDirectory();
+    PatchLibrary::userPatchFile (0).replaceWithText ({});
     auto processor = makeProcessor();
     EXPECT_EQ (itemsOf (*editorOf (*processor)->toneBox), withChoices (factoryTones));
 }

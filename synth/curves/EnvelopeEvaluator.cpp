@@ -1,0 +1,126 @@
+#include "synth/curves/EnvelopeEvaluator.h"
+
+#include "synth/signals/VectorMath.h"
+
+#include <cmath>
+
+double EnvelopeEvaluator::envelopeAxis (double seconds) noexcept
+{
+    return std::log1p (DrawnCurve::envelopeTimeScale * seconds);
+}
+
+double EnvelopeEvaluator::releaseAxis (double seconds) noexcept
+{
+    return std::log1p (DrawnCurve::releaseTimeScale * seconds);
+}
+
+void EnvelopeEvaluator::evaluateRelease (const DrawnCurve& release, const double* releaseTime, double level,
+                                         double* out, int first, int end) noexcept
+{
+    for (int i = first; i < end; ++i)
+        out[i] = release.func (releaseAxis (releaseTime[i])) * level;
+}
+
+namespace
+{
+/** evaluateAttack over an axis read by axisAt (i). */
+template <typename Axis>
+void attack (const DrawnCurve& envelope, const double* timeBase, Axis axisAt, double* out, int first, int end,
+             int previous, bool& catchUp, double& level) noexcept
+{
+    if (end <= first)
+        return;
+
+    const double hold = out[previous];
+    if (timeBase[first] == 0.0)
+        catchUp = true; // the time base has just restarted
+
+    int i = first;
+    if (catchUp)
+    {
+        // hold the previous output until the curve reaches it
+        for (; i < end; ++i)
+        {
+            const double v = envelope.func (axisAt (i));
+            if (hold <= v)
+            {
+                catchUp = false;
+                out[i] = v;
+                ++i;
+                break;
+            }
+            out[i] = hold;
+        }
+    }
+
+    for (; i < end; ++i)
+        out[i] = envelope.func (axisAt (i));
+
+    level = out[end - 1];
+}
+} // namespace
+
+void EnvelopeEvaluator::evaluateAttack (const DrawnCurve& envelope, const double* timeBase, double* out, int first,
+                                        int end, int previous, bool& catchUp, double& level) noexcept
+{
+    attack (
+        envelope, timeBase, [timeBase] (int i) { return envelopeAxis (timeBase[i]); }, out, first, end, previous,
+        catchUp, level);
+}
+
+void EnvelopeEvaluator::evaluateAttackOnAxis (const DrawnCurve& envelope, const double* timeBase, const double* axis,
+                                              double* out, int first, int end, int previous, bool& catchUp,
+                                              double& level) noexcept
+{
+    attack (
+        envelope, timeBase, [axis] (int i) { return axis[i]; }, out, first, end, previous, catchUp, level);
+}
+
+void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, const double* releaseTime,
+                                         const double* voiceTime, const double* noteTime, int first, int end,
+                                         int previous) noexcept
+{
+    if (slots.envelopes == nullptr || slots.outputs == nullptr || slots.levels == nullptr || end <= first)
+        return;
+
+    bool voiceAxisReady = false, noteAxisReady = false;
+    for (int n = numSlots; n >= 1; --n)
+    {
+        const auto s = static_cast<size_t> (n - 1);
+        const DrawnCurve* envelope = slots.envelopes[s];
+        double* out = slots.outputs[s];
+        if (envelope == nullptr || out == nullptr)
+            continue;
+
+        if (released)
+        {
+            const DrawnCurve* release = slots.releases != nullptr ? slots.releases[s] : nullptr;
+            if (release != nullptr && releaseTime != nullptr)
+                evaluateRelease (*release, releaseTime, slots.levels[s], out, first, end);
+            else
+                for (int i = first; i < end; ++i)
+                    out[i] = slots.levels[s];
+            continue;
+        }
+
+        const double* timeBase = monophonicTimeBase (n, voiceTime, noteTime);
+        if (timeBase == nullptr || slots.catchUp == nullptr)
+            continue;
+
+        double* axis = timeBase == noteTime ? slots.noteAxis : slots.voiceAxis;
+        if (axis == nullptr)
+        {
+            evaluateAttack (*envelope, timeBase, out, first, end, previous, slots.catchUp[s], slots.levels[s]);
+            continue;
+        }
+
+        // One logarithm per sample and time base, shared by its envelopes.
+        bool& axisReady = timeBase == noteTime ? noteAxisReady : voiceAxisReady;
+        if (! axisReady)
+        {
+            VectorMath::log1pScaled (timeBase, DrawnCurve::envelopeTimeScale, axis, first, end);
+            axisReady = true;
+        }
+        evaluateAttackOnAxis (*envelope, timeBase, axis, out, first, end, previous, slots.catchUp[s], slots.levels[s]);
+    }
+}

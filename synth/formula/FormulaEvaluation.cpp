@@ -1,0 +1,373 @@
+#include "synth/formula/FormulaEvaluation.h"
+
+#include "synth/formula/FormulaContext.h"
+#include "synth/formula/FormulaNode.h"
+#include "synth/signals/VectorMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+// The element-wise node loops are compiled twice, for AVX2 (four doubles at
+// a time) and for generic x86-64; the processor's features choose one when
+// the program loads. Both give the same values.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+#define FONDLINE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define FONDLINE_VECTOR_CLONES
+#endif
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+// The high-frequency product's 12th-order Butterworth low-pass at 138000 rad/s.
+constexpr double hfOmegaSquared = 1.9044e10;
+constexpr double hfDamping[6] = { 273638.78173917165, 254990.75097311515, 218965.52192038094,
+                                  168018.1544064069,  105620.6273327648,  36025.229052734285 };
+
+inline void evaluateChildren (FormulaContext* p, const FormulaNode& node, FormulaNode* nodes, int slot, int first,
+                              int end)
+{
+    if (node.leftFunction != nullptr)
+        node.leftFunction (p, node.leftIndex, nodes, slot, first, end);
+    if (node.rightFunction != nullptr)
+        node.rightFunction (p, node.rightIndex, nodes, slot, first, end);
+}
+
+template <typename Operation>
+inline void binary (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end,
+                    Operation operation)
+{
+    const FormulaNode& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    const double* __restrict l = nodes[node.leftIndex].values;
+    const double* __restrict r = nodes[node.rightIndex].values;
+    double* __restrict out = node.ownedBlock.get();
+    for (int i = first; i < end; ++i)
+        out[i] = operation (l[i], r[i]);
+}
+
+template <typename Operation>
+inline void unary (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end,
+                   Operation operation)
+{
+    const FormulaNode& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    const double* __restrict a = nodes[node.leftIndex].values;
+    double* __restrict out = node.ownedBlock.get();
+    for (int i = first; i < end; ++i)
+        out[i] = operation (a[i]);
+}
+
+/** True when every value of the range equals the first (false for an empty range or a NaN). */
+inline bool isConstant (const double* values, int first, int end) noexcept
+{
+    if (first >= end)
+        return false;
+    const double value = values[first];
+    for (int i = first + 1; i < end; ++i)
+        if (values[i] != value)
+            return false;
+    return value == value;
+}
+
+inline void copyRange (const double* __restrict from, double* __restrict to, int first, int end)
+{
+    if (from == nullptr)
+        return;
+    for (int i = first; i < end; ++i)
+        to[i] = from[i];
+}
+
+} // namespace
+
+//==============================================================================
+FONDLINE_VECTOR_CLONES void plusFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l + r; });
+}
+
+FONDLINE_VECTOR_CLONES void minusFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l - r; });
+}
+
+FONDLINE_VECTOR_CLONES void timesFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l * r; });
+}
+
+FONDLINE_VECTOR_CLONES void divideFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l / r; });
+}
+
+void powFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    const FormulaNode& node = nodes[n];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    const double* l = nodes[node.leftIndex].values;
+    const double* r = nodes[node.rightIndex].values;
+    double* out = node.ownedBlock.get();
+
+    // A power of values constant over the range (a pitch-bend factor while
+    // the wheel rests, note constants) is the same power throughout.
+    if (isConstant (l, first, end) && isConstant (r, first, end))
+        std::fill (out + first, out + end, std::pow (l[first], r[first]));
+    else if (p->fastPaths)
+        VectorMath::power (l, r, out, first, end);
+    else
+        for (int i = first; i < end; ++i)
+            out[i] = std::pow (l[i], r[i]);
+}
+
+FONDLINE_VECTOR_CLONES void minAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return r < l ? r : l; });
+}
+
+FONDLINE_VECTOR_CLONES void maxAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l < r ? r : l; });
+}
+
+void timesFuncHFAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
+{
+    FormulaNode& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    const float fs = static_cast<float> (p->clock.getHostRate());
+    const float fsSquared = fs * fs;
+    const double k = std::fmin (hfOmegaSquared / static_cast<double> (fsSquared), 0.9);
+    double c[6];
+    for (int s = 0; s < 6; ++s)
+        c[s] = std::fmin (hfDamping[s] / static_cast<double> (fs), 0.9);
+
+    const double* l = nodes[node.leftIndex].values;
+    const double* r = nodes[node.rightIndex].values;
+    double* out = node.ownedBlock.get();
+    double* history = node.hfHistory;
+    int position = node.hfPosition;
+
+    for (int i = first; i < end; ++i)
+    {
+        const int previous = (position + 2) % 3;
+        const int beforeThat = (position + 1) % 3;
+        double u[2] = { l[i], r[i] };
+
+        for (int s = 0; s < 6; ++s)
+        {
+            for (int factor = 0; factor < 2; ++factor)
+            {
+                double* ring = history + 6 * s + 3 * factor;
+                const double y1 = ring[previous];
+                const double y2 = ring[beforeThat];
+                const double y = (2.0 * y1 - y2) + (y2 - y1) * c[s] + (u[factor] - y1) * k;
+                ring[position] = y;
+                u[factor] = y;
+            }
+        }
+
+        out[i] = u[0] * u[1];
+        position = (position + 1) % 3;
+    }
+    node.hfPosition = position;
+}
+
+//==============================================================================
+FONDLINE_VECTOR_CLONES void decAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    unary (p, n, nodes, slot, first, end, [] (double a) { return a - std::trunc (a); });
+}
+
+FONDLINE_VECTOR_CLONES void intAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    unary (p, n, nodes, slot, first, end, [] (double a) { return std::trunc (a); });
+}
+
+FONDLINE_VECTOR_CLONES void signAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    unary (p, n, nodes, slot, first, end, [] (double a) { return a > 0.0 ? 1.0 : 0.0; });
+}
+
+void cosAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    const FormulaNode& node = nodes[n];
+    evaluateChildren (p, node, nodes, slot, first, end);
+    VectorMath::cosTurns (nodes[node.leftIndex].values, node.ownedBlock.get(), first, end);
+}
+
+void sinAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    const FormulaNode& node = nodes[n];
+    evaluateChildren (p, node, nodes, slot, first, end);
+    VectorMath::sinTurns (nodes[node.leftIndex].values, node.ownedBlock.get(), first, end);
+}
+
+void logAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    unary (p, n, nodes, slot, first, end, [] (double a) { return std::log (a); });
+}
+
+void waveAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
+{
+    FormulaNode& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    const double* a = nodes[node.leftIndex].values;
+    double* out = node.ownedBlock.get();
+    for (int i = first; i < end; ++i)
+        out[i] = p->wavForm (a[i], node.index, node.wavePhase, node.waveCursor);
+}
+
+void AAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
+{
+    const FormulaNode& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    double* out = node.ownedBlock.get();
+    if (first >= end)
+        return;
+
+    if (const DrawnCurve* curve = p->transferCurves[node.index].get())
+        curve->funcBlock (nodes[node.leftIndex].values + first, out + first, end - first);
+    else
+        for (int i = first; i < end; ++i)
+            out[i] = 0.0;
+}
+
+namespace
+{
+/** True when the slew limiter lets target through unchanged after previous. */
+inline bool followsFreely (double previous, double target) noexcept
+{
+    const double limit = 0.001 * (std::abs (previous) + std::abs (target) + 1.0);
+    return ! (target > previous + limit) && ! (target < previous - limit);
+}
+} // namespace
+
+void smooth_operator (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
+{
+    const FormulaNode& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+    if (first >= end)
+        return;
+
+    double* out = node.ownedBlock.get();
+
+    // The last value written before this range: read before the range is
+    // overwritten, since the previous block's last index may lie inside it.
+    const int previousIndex = first > 0 ? first - 1 : p->previousInternalBlockLength - 1;
+    double previous = out[juce::jlimit (0, p->getInternalBlockSize() - 1, previousIndex)];
+
+    // A child without values leaves the range as it was, limited in place.
+    const double* in = nodes[node.leftIndex].values != nullptr ? nodes[node.leftIndex].values : out;
+
+    // Where the input moves slowly enough the output is the input itself:
+    // when every step from the previous value is within the limit the whole
+    // range is a copy, found without the sample-by-sample dependency.
+    if (p->fastPaths && followsFreely (previous, in[first]))
+    {
+        bool untouched = true;
+        for (int k = first + 1; k < end; ++k)
+            untouched &= followsFreely (in[k - 1], in[k]);
+        if (untouched)
+        {
+            if (in != out)
+                copyRange (in, out, first, end);
+            return;
+        }
+    }
+
+    for (int i = first; i < end; ++i)
+    {
+        const double target = in[i];
+        const double limit = 0.001 * (std::abs (previous) + std::abs (target) + 1.0);
+        double value = target;
+        if (target > previous + limit)
+            value = previous + limit;
+        else if (target < previous - limit)
+            value = previous - limit;
+        out[i] = value;
+        previous = value;
+    }
+}
+
+//==============================================================================
+void tAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    copyRange (p->timeBuffer (slot, false), nodes[n].ownedBlock.get(), first, end);
+}
+
+void tZeroAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    copyRange (p->timeBuffer (slot, true), nodes[n].ownedBlock.get(), first, end);
+}
+
+void noiseAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
+{
+    double* out = nodes[n].ownedBlock.get();
+    for (int i = first; i < end; ++i)
+        out[i] = (p->randomSource.next() % 201 - 100) * 0.01;
+}
+
+void rdmAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
+{
+    const double value = p->soundingVoice.randomValues[nodes[n].index];
+    double* out = nodes[n].ownedBlock.get();
+    for (int i = first; i < end; ++i)
+        out[i] = value;
+}
+
+void fAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void vAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void tOneAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void lfoAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void aftAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void mdwAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void ktrAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void ptbAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void vcoAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void envAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void exprAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void sldAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+void floatFuncAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+
+//==============================================================================
+const char* evaluationFunctionName (EvaluationFunction function) noexcept
+{
+    struct Named
+    {
+        EvaluationFunction function;
+        const char* name;
+    };
+
+#define FONDLINE_NAMED(f)                                                                                              \
+    {                                                                                                                  \
+        f, #f                                                                                                          \
+    }
+    static const Named table[] = {
+        FONDLINE_NAMED (plusFuncAnal),   FONDLINE_NAMED (minusFuncAnal),   FONDLINE_NAMED (timesFuncAnal),
+        FONDLINE_NAMED (divideFuncAnal), FONDLINE_NAMED (powFuncAnal),     FONDLINE_NAMED (minAnal),
+        FONDLINE_NAMED (maxAnal),        FONDLINE_NAMED (timesFuncHFAnal), FONDLINE_NAMED (decAnal),
+        FONDLINE_NAMED (intAnal),        FONDLINE_NAMED (signAnal),        FONDLINE_NAMED (cosAnal),
+        FONDLINE_NAMED (sinAnal),        FONDLINE_NAMED (logAnal),         FONDLINE_NAMED (waveAnal),
+        FONDLINE_NAMED (AAnal),          FONDLINE_NAMED (smooth_operator), FONDLINE_NAMED (tAnal),
+        FONDLINE_NAMED (tZeroAnal),      FONDLINE_NAMED (noiseAnal),       FONDLINE_NAMED (rdmAnal),
+        FONDLINE_NAMED (fAnal),          FONDLINE_NAMED (vAnal),           FONDLINE_NAMED (tOneAnal),
+        FONDLINE_NAMED (lfoAnal),        FONDLINE_NAMED (aftAnal),         FONDLINE_NAMED (mdwAnal),
+        FONDLINE_NAMED (ktrAnal),        FONDLINE_NAMED (ptbAnal),         FONDLINE_NAMED (vcoAnal),
+        FONDLINE_NAMED (envAnal),        FONDLINE_NAMED (exprAnal),        FONDLINE_NAMED (sldAnal),
+        FONDLINE_NAMED (floatFuncAnal),
+    };
+#undef FONDLINE_NAMED
+
+    for (const auto& entry : table)
+        if (entry.function == function)
+            return entry.name;
+    return "?";
+}

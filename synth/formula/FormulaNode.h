@@ -1,0 +1,46 @@
+#pragma once
+
+#include "synth/formula/FormulaTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** One node of a compiled formula.
+
+    A compiled formula is a flat array of nodes in post-order (children before
+    their parent, the root last). A node does not know its own evaluation
+    function: its parent holds it (leftFunction / rightFunction), the root's
+    is the formula's rootFunction.
+
+    Every evaluation function writes into its node's ownedBlock; a parent
+    reads a child through the child's values, which is the child's own block
+    or, for names that stand for a context buffer, that buffer.
+
+    The engine renders one voice slot, so the per-slot state is kept as plain
+    fields.
+*/
+struct FormulaNode
+{
+    using NodeList = std::vector<std::unique_ptr<FormulaNode>>;
+
+    BufferAllocator allocator = defaultBlockAllocator;
+    int32_t leftIndex = 0;
+    EvaluationFunction leftFunction = nullptr;
+    int32_t rightIndex = 0;
+    EvaluationFunction rightFunction = nullptr;
+    int32_t index = 0;     ///< n - 1 for the indexed names
+    double constant = 0.0; ///< value of a numeric literal
+    int32_t smoothPolicy = smoothPolicyAudio;
+    double hfHistory[36] = {}; ///< rings of the high-frequency product
+    int32_t hfPosition = 0;
+    int32_t waveCursor = 0; ///< the wave-table reader's band
+    double wavePhase = 0.0; ///< the wave-table reader's previous phase
+    std::unique_ptr<double[]> ownedBlock;
+    double* values = nullptr;
+    FormulaContext* context = nullptr;
+
+    /** Frees the previous block and gives the node a new zeroed block of
+        blockSize doubles (0: the context's internal block size). */
+    static void defaultBlockAllocator (FormulaContext* context, FormulaNode* node, int blockSize);
+};

@@ -1,0 +1,118 @@
+#include "synth/signals/VectorMath.h"
+
+#include <cmath>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define FONDLINE_VECTOR_MATH_AVX 1
+
+// The library's four-lane entry points; its header declares them only when
+// the whole file is compiled for AVX, and here only three functions are. They
+// are declared AVX functions too, so that clang accepts the vector arguments.
+extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_sind4_u10 (__m256d);
+extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_cosd4_u10 (__m256d);
+extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_log1pd4_u10 (__m256d);
+extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_powd4_u10 (__m256d, __m256d);
+#endif
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+template <typename Function>
+void scalarTurns (const double* in, double* out, int first, int end, Function function) noexcept
+{
+    for (int i = first; i < end; ++i)
+        out[i] = function (in[i] * twoPi);
+}
+
+#if FONDLINE_VECTOR_MATH_AVX
+// Read once at start-up; the CPU check may run before the runtime's own
+// initialiser has, so it is asked to initialise first.
+const bool hasAvx = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+
+// Four lanes at a time; the tail of fewer than four is left to the scalar
+// loop. Each returns the index the tail starts at.
+__attribute__ ((target ("avx"))) int avxSinTurns (const double* in, double* out, int first, int end) noexcept
+{
+    const __m256d scale = _mm256_set1_pd (twoPi);
+    int i = first;
+    for (; i + 4 <= end; i += 4)
+        _mm256_storeu_pd (out + i, Sleef_sind4_u10 (_mm256_mul_pd (_mm256_loadu_pd (in + i), scale)));
+    return i;
+}
+
+__attribute__ ((target ("avx"))) int avxCosTurns (const double* in, double* out, int first, int end) noexcept
+{
+    const __m256d scale = _mm256_set1_pd (twoPi);
+    int i = first;
+    for (; i + 4 <= end; i += 4)
+        _mm256_storeu_pd (out + i, Sleef_cosd4_u10 (_mm256_mul_pd (_mm256_loadu_pd (in + i), scale)));
+    return i;
+}
+
+__attribute__ ((target ("avx"))) int avxLog1pScaled (const double* in, double scale, double* out, int first,
+                                                     int end) noexcept
+{
+    const __m256d factor = _mm256_set1_pd (scale);
+    int i = first;
+    for (; i + 4 <= end; i += 4)
+        _mm256_storeu_pd (out + i, Sleef_log1pd4_u10 (_mm256_mul_pd (_mm256_loadu_pd (in + i), factor)));
+    return i;
+}
+
+__attribute__ ((target ("avx"))) int avxPower (const double* base, const double* exponent, double* out, int first,
+                                               int end) noexcept
+{
+    int i = first;
+    for (; i + 4 <= end; i += 4)
+        _mm256_storeu_pd (out + i, Sleef_powd4_u10 (_mm256_loadu_pd (base + i), _mm256_loadu_pd (exponent + i)));
+    return i;
+}
+#endif
+} // namespace
+
+namespace VectorMath
+{
+void sinTurns (const double* in, double* out, int first, int end) noexcept
+{
+#if FONDLINE_VECTOR_MATH_AVX
+    if (hasAvx)
+        first = avxSinTurns (in, out, first, end);
+#endif
+    scalarTurns (in, out, first, end, [] (double x) { return std::sin (x); });
+}
+
+void cosTurns (const double* in, double* out, int first, int end) noexcept
+{
+#if FONDLINE_VECTOR_MATH_AVX
+    if (hasAvx)
+        first = avxCosTurns (in, out, first, end);
+#endif
+    scalarTurns (in, out, first, end, [] (double x) { return std::cos (x); });
+}
+
+void log1pScaled (const double* in, double scale, double* out, int first, int end) noexcept
+{
+#if FONDLINE_VECTOR_MATH_AVX
+    if (hasAvx)
+        first = avxLog1pScaled (in, scale, out, first, end);
+#endif
+    for (int i = first; i < end; ++i)
+        out[i] = std::log1p (scale * in[i]);
+}
+
+void power (const double* base, const double* exponent, double* out, int first, int end) noexcept
+{
+#if FONDLINE_VECTOR_MATH_AVX
+    if (hasAvx)
+        first = avxPower (base, exponent, out, first, end);
+#endif
+    for (int i = first; i < end; ++i)
+        out[i] = std::pow (base[i], exponent[i]);
+}
+} // namespace VectorMath
