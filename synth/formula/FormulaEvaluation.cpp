@@ -10,7 +10,10 @@
 
 // The element-wise node loops are compiled twice, for AVX2 (four doubles at
 // a time) and for generic x86-64; the processor's features choose one when
-// the program loads. Both give the same values.
+// the program loads. Both give the same values. The evaluation functions the
+// nodes point at only call them: a function with clones can have more than
+// one address once the program is linked with link-time optimisation, and a
+// node's function must be recognised by its address (evaluationFunctionName).
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
 #define FONDLINE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
@@ -85,24 +88,47 @@ inline void copyRange (const double* __restrict from, double* __restrict to, int
 } // namespace
 
 //==============================================================================
-FONDLINE_VECTOR_CLONES void plusFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES static void plusLoop (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l + r; });
 }
 
-FONDLINE_VECTOR_CLONES void minusFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+void plusFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    plusLoop (p, n, nodes, slot, first, end);
+}
+
+FONDLINE_VECTOR_CLONES static void minusLoop (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first,
+                                              int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l - r; });
 }
 
-FONDLINE_VECTOR_CLONES void timesFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+void minusFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    minusLoop (p, n, nodes, slot, first, end);
+}
+
+FONDLINE_VECTOR_CLONES static void timesLoop (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first,
+                                              int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l * r; });
 }
 
-FONDLINE_VECTOR_CLONES void divideFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+void timesFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    timesLoop (p, n, nodes, slot, first, end);
+}
+
+FONDLINE_VECTOR_CLONES static void divideLoop (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first,
+                                               int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l / r; });
+}
+
+void divideFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    divideLoop (p, n, nodes, slot, first, end);
 }
 
 void powFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
@@ -125,14 +151,24 @@ void powFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int fi
             out[i] = std::pow (l[i], r[i]);
 }
 
-FONDLINE_VECTOR_CLONES void minAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES static void minLoop (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return r < l ? r : l; });
 }
 
-FONDLINE_VECTOR_CLONES void maxAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+void minAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    minLoop (p, n, nodes, slot, first, end);
+}
+
+FONDLINE_VECTOR_CLONES static void maxLoop (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     binary (p, n, nodes, slot, first, end, [] (double l, double r) { return l < r ? r : l; });
+}
+
+void maxAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    maxLoop (p, n, nodes, slot, first, end);
 }
 
 void timesFuncHFAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
@@ -179,19 +215,34 @@ void timesFuncHFAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int 
 }
 
 //==============================================================================
-FONDLINE_VECTOR_CLONES void decAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+FONDLINE_VECTOR_CLONES static void decLoop (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return a - std::trunc (a); });
 }
 
-FONDLINE_VECTOR_CLONES void intAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+void decAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    decLoop (p, n, nodes, slot, first, end);
+}
+
+FONDLINE_VECTOR_CLONES static void intLoop (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return std::trunc (a); });
 }
 
-FONDLINE_VECTOR_CLONES void signAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+void intAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    intLoop (p, n, nodes, slot, first, end);
+}
+
+FONDLINE_VECTOR_CLONES static void signLoop (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     unary (p, n, nodes, slot, first, end, [] (double a) { return a > 0.0 ? 1.0 : 0.0; });
+}
+
+void signAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    signLoop (p, n, nodes, slot, first, end);
 }
 
 void cosAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
