@@ -91,8 +91,8 @@ void FondlineStandAloneApplication::createZawProcessor()
                                   BassPitch::minLowestNote, BassPitch::maxLowestNote, BassPitch::defaultLowestNote);
     const bool doNotRelease = settings.getBoolValue (doNotReleaseRef, false);
 
-    processor = std::make_unique<FondlineAudioProcessorWithEditor> (true, true, toneName, toneType, octave, lowest,
-                                                                    this, doNotRelease);
+    processor =
+        std::make_unique<StandaloneBassProcessor> (true, true, toneName, toneType, octave, lowest, this, doNotRelease);
     externalPluginOwner = processor.get();
     restoreError = restoreExternalInstrument();
     if (restoreError.isNotEmpty())
@@ -164,7 +164,7 @@ void FondlineStandAloneApplication::shutdown()
     if (saveError.isNotEmpty())
         std::cerr << "Fondline: " << saveError << std::endl;
 
-    ZawStandAloneApplication::shutdown();
+    ApplicationShell::shutdown();
 
     // No MIDI input calls the routers any more: they go before the processor
     // whose settings they read.
@@ -195,7 +195,7 @@ void FondlineStandAloneApplication::handleAsDeviceMessage (const juce::MidiMessa
         midiProcessor->handleIncomingMidiMessage (nullptr, message);
     if (jackPortRouter != nullptr)
         jackPortRouter->handleIncomingMidiMessage (nullptr, message);
-    ZawStandAloneApplication::handleAsDeviceMessage (message);
+    ApplicationShell::handleAsDeviceMessage (message);
 }
 
 void FondlineStandAloneApplication::endEveryNote()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FondlineAudioProcessorWithEditor.h"
-#include "ZawStandAloneApplicationWithExternalPlugin.h"
+#include "ApplicationShellWithInstrument.h"
+#include "StandaloneBassProcessor.h"
 
 #include "midiout/FondlineMidiProcessor.h"
 #include "midiout/JackPortRouter.h"
@@ -12,7 +12,7 @@
     bass processor, builds the main window with its MIDI-output window, and
     saves everything at shutdown. The processor calls it to silence the MIDI
     outputs when a setting changes. */
-class FondlineStandAloneApplication : public ZawStandAloneApplicationWithExternalPlugin,
+class FondlineStandAloneApplication : public ApplicationShellWithInstrument,
                                       public FondlineAudioProcessor::AllNoteRemoverExternal
 {
 public:
@@ -37,7 +37,7 @@ public:
         void menuItemSelected (int itemId, int menuIndex) override;
 
         FondlineMidiOutSelector midiOutSelectorWindow;
-        FondlineAudioProcessorWithEditor* processor;
+        StandaloneBassProcessor* processor;
     };
 
     FondlineStandAloneApplication();
@@ -74,7 +74,7 @@ public:
         audio runs. */
     void endEveryNoteAndWait (int timeoutMs = 500);
 
-    FondlineAudioProcessorWithEditor* getProcessor() const noexcept { return processor.get(); }
+    StandaloneBassProcessor* getProcessor() const noexcept { return processor.get(); }
 
     static constexpr const char* channelFondlineRef = "channelFondline";
     static constexpr const char* channelNoFondlineRef = "channelNoFondline";
@@ -95,7 +95,7 @@ public:
     juce::String moFondlineName;
     juce::String moNoFondlineName;
 
-    std::unique_ptr<FondlineAudioProcessorWithEditor> processor;
+    std::unique_ptr<StandaloneBassProcessor> processor;
 
     /** Why the instrument of the last run could not be restored, shown in the
         editor's message line; empty when it was, or when there was none. */

@@ -4,7 +4,7 @@
 #include "MainComponent.h"
 #include "MidiInFilterComponent.h"
 
-ZawStandAloneApplication::MainWindow::MainWindow (const juce::String& title, ZawStandAloneApplication* app)
+ApplicationShell::MainWindow::MainWindow (const juce::String& title, ApplicationShell* app)
     : juce::DocumentWindow (title, juce::Colours::lightgrey, allButtons, true), audioSettingsWindow (*this),
       midiInFilterWindow (*this), application (app)
 {
@@ -25,14 +25,14 @@ ZawStandAloneApplication::MainWindow::MainWindow (const juce::String& title, Zaw
     Component::addChildComponent (audioMessage);
 }
 
-ZawStandAloneApplication::MainWindow::~MainWindow()
+ApplicationShell::MainWindow::~MainWindow()
 {
     setMenuBar (nullptr);
     removeKeyListener (application->getKeyMappings());
     setLookAndFeel (nullptr);
 }
 
-void ZawStandAloneApplication::MainWindow::showContent (std::unique_ptr<MainComponent> content)
+void ApplicationShell::MainWindow::showContent (std::unique_ptr<MainComponent> content)
 {
     setContentOwned (content.release(), true);
     centreWithSize (getWidth(), getHeight());
@@ -40,8 +40,8 @@ void ZawStandAloneApplication::MainWindow::showContent (std::unique_ptr<MainComp
     setMenuBar (this);
 }
 
-void ZawStandAloneApplication::MainWindow::fillAuxiliaryWindows (juce::AudioDeviceManager& deviceManager,
-                                                                 AudioProcessorWITHMidiInFilter& filter)
+void ApplicationShell::MainWindow::fillAuxiliaryWindows (juce::AudioDeviceManager& deviceManager,
+                                                         AudioProcessorWITHMidiInFilter& filter)
 {
     audioSettingsWindow.setContentOwned (
         new juce::AudioDeviceSelectorComponent (deviceManager, 0, 0, 1, 1, true, false, true, false), false);
@@ -57,12 +57,12 @@ void ZawStandAloneApplication::MainWindow::fillAuxiliaryWindows (juce::AudioDevi
     midiInFilterWindow.setContentOwned (filterComponent.release(), true);
 }
 
-MainComponent* ZawStandAloneApplication::MainWindow::getMainComponent() const
+MainComponent* ApplicationShell::MainWindow::getMainComponent() const
 {
     return dynamic_cast<MainComponent*> (getContentComponent());
 }
 
-void ZawStandAloneApplication::MainWindow::showAudioMessage (const juce::String& message)
+void ApplicationShell::MainWindow::showAudioMessage (const juce::String& message)
 {
     audioMessage.setText (message, juce::dontSendNotification);
     audioMessage.setTooltip (message);
@@ -70,7 +70,7 @@ void ZawStandAloneApplication::MainWindow::showAudioMessage (const juce::String&
     resized();
 }
 
-void ZawStandAloneApplication::MainWindow::resized()
+void ApplicationShell::MainWindow::resized()
 {
     juce::DocumentWindow::resized();
     if (auto* bar = getMenuBarComponent())
@@ -80,24 +80,24 @@ void ZawStandAloneApplication::MainWindow::resized()
     }
 }
 
-void ZawStandAloneApplication::MainWindow::closeButtonPressed()
+void ApplicationShell::MainWindow::closeButtonPressed()
 {
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
 
-bool ZawStandAloneApplication::MainWindow::keyPressed (const juce::KeyPress& key)
+bool ApplicationShell::MainWindow::keyPressed (const juce::KeyPress& key)
 {
     auto* content = getContentComponent();
     return content != nullptr && content->keyPressed (key);
 }
 
 //==============================================================================
-juce::StringArray ZawStandAloneApplication::MainWindow::getMenuBarNames()
+juce::StringArray ApplicationShell::MainWindow::getMenuBarNames()
 {
     return { juce::translate ("Menu") };
 }
 
-juce::PopupMenu ZawStandAloneApplication::MainWindow::getMenuForIndex (int menuIndex, const juce::String&)
+juce::PopupMenu ApplicationShell::MainWindow::getMenuForIndex (int menuIndex, const juce::String&)
 {
     juce::PopupMenu menu;
 
@@ -115,15 +115,15 @@ juce::PopupMenu ZawStandAloneApplication::MainWindow::getMenuForIndex (int menuI
     return menu;
 }
 
-void ZawStandAloneApplication::MainWindow::menuItemSelected (int, int) {}
+void ApplicationShell::MainWindow::menuItemSelected (int, int) {}
 
 //==============================================================================
-void ZawStandAloneApplication::MainWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
+void ApplicationShell::MainWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     commands.add (audioSettingsCommand, midiInFilterCommand, panicCommand, quitCommand);
 }
 
-void ZawStandAloneApplication::MainWindow::getCommandInfo (juce::CommandID command, juce::ApplicationCommandInfo& info)
+void ApplicationShell::MainWindow::getCommandInfo (juce::CommandID command, juce::ApplicationCommandInfo& info)
 {
     if (command == audioSettingsCommand)
     {
@@ -149,7 +149,7 @@ void ZawStandAloneApplication::MainWindow::getCommandInfo (juce::CommandID comma
     }
 }
 
-bool ZawStandAloneApplication::MainWindow::perform (const InvocationInfo& info)
+bool ApplicationShell::MainWindow::perform (const InvocationInfo& info)
 {
     if (info.commandID == audioSettingsCommand)
         audioSettingsWindow.showAndBringToFront();

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ApplicationShell.h"
 #include "AuxiliaryWindow.h"
-#include "ZawStandAloneApplication.h"
 
 #include "ui/WindowLookAndFeel.h"
 
@@ -10,9 +10,9 @@
     (audio and MIDI settings, MIDI-in filter) and is the target of the two
     commands with their default keys. Products add their menu items through
     addSpecificsItems and handle them in menuItemSelected. */
-class ZawStandAloneApplication::MainWindow : public juce::DocumentWindow,
-                                             public juce::MenuBarModel,
-                                             public juce::ApplicationCommandTarget
+class ApplicationShell::MainWindow : public juce::DocumentWindow,
+                                     public juce::MenuBarModel,
+                                     public juce::ApplicationCommandTarget
 {
 public:
     enum ItemIds
@@ -45,7 +45,7 @@ public:
         hidden, and listens to the application's default keys (Ctrl+, the
         audio settings, Ctrl+M the MIDI-in filter, Ctrl+. Panic, Ctrl+Q
         "Exit"). */
-    MainWindow (const juce::String& title, ZawStandAloneApplication* application);
+    MainWindow (const juce::String& title, ApplicationShell* application);
     ~MainWindow() override;
 
     /** Shows the content (resizing the window to it), centred, with the menu
@@ -90,7 +90,7 @@ public:
     MidiInFilterDocumentWindow midiInFilterWindow;
 
 protected:
-    ZawStandAloneApplication* application;
+    ApplicationShell* application;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

@@ -7,8 +7,8 @@
 //    its window open and nothing playing, against an empty JUCE window.
 // Needs jackd (Debian package jackd2) and a display (a private Xvfb is
 // started when none answers).
+#include "app/FilteringPlayer.h"
 #include "app/FondlineStandAloneApplication.h"
-#include "app/MyAudioProcessorPlayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +37,7 @@ juce::MidiMessage stampedNoteOn (int note)
 void bareProcessBlock (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    FondlineAudioProcessorWithEditor processor (true, true, {}, Tone::builtInSynthesizer, 0, 40, nullptr, false);
+    StandaloneBassProcessor processor (true, true, {}, Tone::builtInSynthesizer, 0, 40, nullptr, false);
     processor.setRateAndBufferSizeDetails (rate, period);
     processor.prepareToPlay (rate, period);
     juce::AudioBuffer<float> audio (2, period);
@@ -109,8 +109,8 @@ void playerCallbackThroughJack (benchmark::State& state)
 {
     JackServer jack;
     juce::ScopedJuceInitialiser_GUI gui;
-    FondlineAudioProcessorWithEditor processor (true, true, {}, Tone::builtInSynthesizer, 0, 40, nullptr, false);
-    MyAudioProcessorPlayer player;
+    StandaloneBassProcessor processor (true, true, {}, Tone::builtInSynthesizer, 0, 40, nullptr, false);
+    FilteringPlayer player;
     player.setProcessor (&processor);
     TimedCallback timed (player);
 

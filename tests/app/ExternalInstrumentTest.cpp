@@ -64,7 +64,7 @@ struct ExternalInstrumentTest : ::testing::Test
             quit();
     }
 
-    FondlineAudioProcessorWithEditor& processor() { return *app->getProcessor(); }
+    StandaloneBassProcessor& processor() { return *app->getProcessor(); }
 
     FondlineEditor& editor()
     {
@@ -409,7 +409,7 @@ juce::MemoryBlock contentsOf (const juce::File& file)
 
 const juce::File sideFile()
 {
-    return ZawStandAloneApplicationWithExternalPlugin::GetExternalPluginStateInformationFile();
+    return ApplicationShellWithInstrument::GetExternalPluginStateInformationFile();
 }
 } // namespace
 

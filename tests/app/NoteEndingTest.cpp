@@ -74,7 +74,7 @@ struct NoteEndingTest : ::testing::Test
         }
     }
 
-    FondlineAudioProcessorWithEditor& processor() { return *app.getProcessor(); }
+    StandaloneBassProcessor& processor() { return *app.getProcessor(); }
 
     FondlineEditor& editor() { return *dynamic_cast<FondlineEditor*> (processor().getActiveEditor()); }
 
@@ -314,7 +314,7 @@ struct RandomSession
                 break;
             }
             case 12:
-                test.app.window().menuItemSelected (ZawStandAloneApplication::MainWindow::midiOutItem, 0);
+                test.app.window().menuItemSelected (ApplicationShell::MainWindow::midiOutItem, 0);
                 break;
             case 13:
                 changeFilter();

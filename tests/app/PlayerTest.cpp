@@ -4,8 +4,8 @@
 
 #include "AppTestSupport.h"
 
+#include "app/FilteringPlayer.h"
 #include "app/KeyboardMainComponent.h"
-#include "app/MyAudioProcessorPlayer.h"
 
 #include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "tests/support/MidiEvents.h"
@@ -60,7 +60,7 @@ struct PlayerTest : ::testing::Test
     }
 
     RecordingProcessor processor;
-    MyAudioProcessorPlayer player;
+    FilteringPlayer player;
     PlayerDriver driver { player };
 };
 
@@ -113,11 +113,11 @@ TEST_F (PlayerTest, TheChannelFilterSeesTheChannelAMessageArrivedOn)
 TEST (PlayerWithBassProcessor, ASettingsChangeEndsTheBassEvenWithTheChannelFilterOn)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    FondlineAudioProcessorWithEditor processor (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
+    StandaloneBassProcessor processor (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
     processor.filterMidiChannel = true;
     processor.midiChannel = 5;
 
-    MyAudioProcessorPlayer player;
+    FilteringPlayer player;
     player.setMidiInFilter (&processor);
     player.setProcessor (&processor);
     {

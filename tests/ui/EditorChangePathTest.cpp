@@ -5,7 +5,7 @@
 // leaves the tone that played.
 #include "EditorTestSupport.h"
 
-#include "app/FondlineAudioProcessorWithEditor.h"
+#include "app/StandaloneBassProcessor.h"
 #include "tests/support/CountingInstrument.h"
 #include "tests/support/ProcessorHarness.h"
 #include "tests/synth/PatchTestSupport.h"
@@ -14,7 +14,7 @@ using namespace MidiEvents;
 
 namespace
 {
-using Processor = FondlineAudioProcessorWithEditor;
+using Processor = StandaloneBassProcessor;
 
 constexpr int bassGuitarId = 35;
 constexpr int heavyBassGuitarId = 66;

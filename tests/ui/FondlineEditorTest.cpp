@@ -3,14 +3,14 @@
 // once while it does not).
 #include "EditorTestSupport.h"
 
-#include "app/FondlineAudioProcessorWithEditor.h"
+#include "app/StandaloneBassProcessor.h"
 #include "tests/synth/PatchTestSupport.h"
 
 #include <functional>
 
 namespace
 {
-using Processor = FondlineAudioProcessorWithEditor;
+using Processor = StandaloneBassProcessor;
 
 /** A processor with the application's defaults, in a home folder of its own
     (so that only the user patches a test writes are listed). */

@@ -8,10 +8,10 @@
     reach it. Each incoming message is tested against the MIDI-in filter on
     the channel it arrived on; a message that passes is moved to channel 1
     (system messages stay as they are) and queued for the next audio block. */
-class MyAudioProcessorPlayer : public juce::AudioProcessorPlayer
+class FilteringPlayer : public juce::AudioProcessorPlayer
 {
 public:
-    MyAudioProcessorPlayer();
+    FilteringPlayer();
 
     /** The filter every incoming message must pass; none lets everything
         through. Set before the player is registered as a MIDI input callback. */
@@ -28,5 +28,5 @@ public:
 private:
     const AudioProcessorWITHOUTMidiInFilter* midiInFilter = nullptr;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyAudioProcessorPlayer)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilteringPlayer)
 };

@@ -11,7 +11,7 @@
     channel 1; testing the block again would test channel 1 instead, and would
     drop the settings-change burst the block starts with. So the block is
     taken as it comes. */
-class FondlineAudioProcessorWithEditor : public FondlineAudioProcessor
+class StandaloneBassProcessor : public FondlineAudioProcessor
 {
 public:
     using FondlineAudioProcessor::FondlineAudioProcessor;

@@ -1,4 +1,4 @@
-#include "ZawStandAloneApplicationWithExternalPlugin.h"
+#include "ApplicationShellWithInstrument.h"
 
 #include "StaleTemporaryFiles.h"
 
@@ -10,13 +10,13 @@ namespace
 constexpr juce::int64 maximumStateSize = 64 * 1024 * 1024;
 } // namespace
 
-juce::File ZawStandAloneApplicationWithExternalPlugin::GetExternalPluginStateInformationFile()
+juce::File ApplicationShellWithInstrument::GetExternalPluginStateInformationFile()
 {
     const auto options = getSettingsOptions();
     return options.getDefaultFile().getSiblingFile (options.applicationName + "_external_plugin_state_information");
 }
 
-juce::String ZawStandAloneApplicationWithExternalPlugin::restoreExternalInstrument()
+juce::String ApplicationShellWithInstrument::restoreExternalInstrument()
 {
     removeStaleTemporaryFilesOf (GetExternalPluginStateInformationFile(), true);
 
@@ -47,7 +47,7 @@ juce::String ZawStandAloneApplicationWithExternalPlugin::restoreExternalInstrume
     return {};
 }
 
-juce::String ZawStandAloneApplicationWithExternalPlugin::saveExternalInstrument()
+juce::String ApplicationShellWithInstrument::saveExternalInstrument()
 {
     if (externalPluginOwner == nullptr || externalPluginOwner->externalInstance == nullptr)
         return {};
@@ -76,10 +76,10 @@ juce::String ZawStandAloneApplicationWithExternalPlugin::saveExternalInstrument(
     return {};
 }
 
-using MainWindowWithExternalPlugin = ZawStandAloneApplicationWithExternalPlugin::MainWindowWithExternalPlugin;
+using MainWindowWithExternalPlugin = ApplicationShellWithInstrument::MainWindowWithExternalPlugin;
 
 MainWindowWithExternalPlugin::MainWindowWithExternalPlugin (const juce::String& title,
-                                                            ZawStandAloneApplicationWithExternalPlugin* app)
+                                                            ApplicationShellWithInstrument* app)
     : MainWindow (title, app), externalPluginOwner (app->externalPluginOwner)
 {
 }

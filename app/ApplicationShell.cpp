@@ -1,4 +1,4 @@
-#include "ZawStandAloneApplication.h"
+#include "ApplicationShell.h"
 
 #include "ApplicationDeviceManager.h"
 #include "KeyboardMainComponent.h"
@@ -7,11 +7,11 @@
 
 #include "engine/AudioProcessorWITHMidiInFilter.h"
 
-ZawStandAloneApplication::ZawStandAloneApplication() = default;
+ApplicationShell::ApplicationShell() = default;
 
-ZawStandAloneApplication::~ZawStandAloneApplication() = default;
+ApplicationShell::~ApplicationShell() = default;
 
-juce::PropertiesFile::Options ZawStandAloneApplication::getSettingsOptions()
+juce::PropertiesFile::Options ApplicationShell::getSettingsOptions()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = "Fondline";
@@ -27,13 +27,13 @@ juce::PropertiesFile::Options ZawStandAloneApplication::getSettingsOptions()
     return options;
 }
 
-juce::PropertiesFile& ZawStandAloneApplication::getSettings()
+juce::PropertiesFile& ApplicationShell::getSettings()
 {
     return *appProperties->getUserSettings();
 }
 
 //==============================================================================
-void ZawStandAloneApplication::initialise (const juce::String& commandLine)
+void ApplicationShell::initialise (const juce::String& commandLine)
 {
     onScreenKeyboard = juce::StringArray::fromTokens (commandLine, true).contains ("--keyboard");
 
@@ -50,7 +50,7 @@ void ZawStandAloneApplication::initialise (const juce::String& commandLine)
     const auto savedState = juce::parseXML (settings.getValue (audioDeviceStateRef));
     deviceManager->initialise (0, numOutputs, savedState.get(), true, {}, nullptr);
 
-    player = std::make_unique<MyAudioProcessorPlayer>();
+    player = std::make_unique<FilteringPlayer>();
     deviceManager->addAudioCallback (player.get());
 
     // Watches what every input holds, before anyone else hears it.
@@ -86,7 +86,7 @@ void ZawStandAloneApplication::initialise (const juce::String& commandLine)
     watchDevices (savedState.get());
 }
 
-void ZawStandAloneApplication::watchDevices (const juce::XmlElement* savedState)
+void ApplicationShell::watchDevices (const juce::XmlElement* savedState)
 {
     audioDeviceWatcher = std::make_unique<AudioDeviceWatcher> (*deviceManager, [this] (const juce::String& message)
                                                                { mainWindow->showAudioMessage (message); });
@@ -109,7 +109,7 @@ void ZawStandAloneApplication::watchDevices (const juce::XmlElement* savedState)
                                             [this] { return availableMidiInputs(); });
 }
 
-void ZawStandAloneApplication::handleAsDeviceMessage (const juce::MidiMessage& message)
+void ApplicationShell::handleAsDeviceMessage (const juce::MidiMessage& message)
 {
     auto stamped = message;
     stamped.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
@@ -120,7 +120,7 @@ void ZawStandAloneApplication::handleAsDeviceMessage (const juce::MidiMessage& m
         player->handleIncomingMidiMessage (nullptr, stamped);
 }
 
-void ZawStandAloneApplication::shutdown()
+void ApplicationShell::shutdown()
 {
     auto& settings = getSettings();
     saveMidiInFilter();
@@ -146,18 +146,18 @@ void ZawStandAloneApplication::shutdown()
     appProperties = nullptr;
 }
 
-void ZawStandAloneApplication::systemRequestedQuit()
+void ApplicationShell::systemRequestedQuit()
 {
     juce::MessageManager::getInstance()->stopDispatchLoop();
 }
 
-juce::ApplicationCommandTarget* ZawStandAloneApplication::getNextCommandTarget()
+juce::ApplicationCommandTarget* ApplicationShell::getNextCommandTarget()
 {
     return mainWindow.get();
 }
 
 //==============================================================================
-void ZawStandAloneApplication::loadMidiInFilter()
+void ApplicationShell::loadMidiInFilter()
 {
     auto& settings = getSettings();
     auto& filter = *GetAudioProcessorWithMidiInFilter();
@@ -170,7 +170,7 @@ void ZawStandAloneApplication::loadMidiInFilter()
     filter.rangeLowestNote = settings.getIntValue (lowestNoteRef, 0);
 }
 
-void ZawStandAloneApplication::saveMidiInFilter()
+void ApplicationShell::saveMidiInFilter()
 {
     auto& settings = getSettings();
     const auto& filter = *GetAudioProcessorWithMidiInFilter();
@@ -182,7 +182,7 @@ void ZawStandAloneApplication::saveMidiInFilter()
     settings.setValue (lowestNoteRef, filter.rangeLowestNote.load());
 }
 
-std::unique_ptr<MainComponent> ZawStandAloneApplication::createMainComponent (juce::AudioProcessor& processor)
+std::unique_ptr<MainComponent> ApplicationShell::createMainComponent (juce::AudioProcessor& processor)
 {
     if (onScreenKeyboard)
         return std::make_unique<KeyboardMainComponent> (*player, processor);

@@ -9,14 +9,14 @@
     the instrument is kept across runs, its identifier in the settings key
     "externalPluginPath" and its state, the bytes it gives, unchanged, in a
     side file beside the settings file. */
-class ZawStandAloneApplicationWithExternalPlugin : public ZawStandAloneApplication
+class ApplicationShellWithInstrument : public ApplicationShell
 {
 public:
     /** The main window with the instrument chooser item. */
     class MainWindowWithExternalPlugin : public MainWindow
     {
     public:
-        MainWindowWithExternalPlugin (const juce::String& title, ZawStandAloneApplicationWithExternalPlugin* app);
+        MainWindowWithExternalPlugin (const juce::String& title, ApplicationShellWithInstrument* app);
 
         void addSpecificsItems (juce::PopupMenu& menu) override;
         void menuItemSelected (int itemId, int menuIndex) override;

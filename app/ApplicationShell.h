@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AudioDeviceWatcher.h"
+#include "FilteringPlayer.h"
 #include "HeldKeysPerInput.h"
 #include "JackMidiInput.h"
-#include "MyAudioProcessorPlayer.h"
 
 #include "devices/JackMidiPorts.h"
 #include "devices/MidiInputWatcher.h"
@@ -22,13 +22,13 @@ class MainComponent;
 
     It is its own command manager: the main window is the command target and
     its key mappings the main window's key listener. */
-class ZawStandAloneApplication : public juce::JUCEApplication, public juce::ApplicationCommandManager
+class ApplicationShell : public juce::JUCEApplication, public juce::ApplicationCommandManager
 {
 public:
     class MainWindow;
 
-    ZawStandAloneApplication();
-    ~ZawStandAloneApplication() override;
+    ApplicationShell();
+    ~ApplicationShell() override;
 
     //==============================================================================
     // The product's hooks.
@@ -96,7 +96,7 @@ public:
 
     MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
     juce::AudioDeviceManager& getDeviceManager() noexcept { return *deviceManager; }
-    MyAudioProcessorPlayer& getPlayer() noexcept { return *player; }
+    FilteringPlayer& getPlayer() noexcept { return *player; }
     JackMidiPorts& getJackMidiPorts() noexcept { return jackMidiPorts; }
     JackMidiInput& getJackMidiInput() noexcept { return jackMidiInput; }
     /** Null before initialise and after shutdown. */
@@ -124,7 +124,7 @@ protected:
 
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
-    std::unique_ptr<MyAudioProcessorPlayer> player;
+    std::unique_ptr<FilteringPlayer> player;
     std::unique_ptr<juce::ApplicationProperties> appProperties;
 
 private:
@@ -138,5 +138,5 @@ private:
     std::unique_ptr<MidiInputWatcher> midiInputWatcher;
     bool onScreenKeyboard = false;
 
-    JUCE_DECLARE_NON_COPYABLE (ZawStandAloneApplication)
+    JUCE_DECLARE_NON_COPYABLE (ApplicationShell)
 };

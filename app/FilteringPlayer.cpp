@@ -1,8 +1,8 @@
-#include "MyAudioProcessorPlayer.h"
+#include "FilteringPlayer.h"
 
-MyAudioProcessorPlayer::MyAudioProcessorPlayer() : juce::AudioProcessorPlayer (false) {}
+FilteringPlayer::FilteringPlayer() : juce::AudioProcessorPlayer (false) {}
 
-void MyAudioProcessorPlayer::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+void FilteringPlayer::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     // The channel test must see the channel the musician played on: after the
     // move to channel 1 a filter set to any other channel would pass nothing.
@@ -16,7 +16,7 @@ void MyAudioProcessorPlayer::handleIncomingMidiMessage (juce::MidiInput*, const 
     getMidiMessageCollector().addMessageToQueue (onChannelOne);
 }
 
-void MyAudioProcessorPlayer::queueEndOfEveryKey()
+void FilteringPlayer::queueEndOfEveryKey()
 {
     const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
     for (auto message : { juce::MidiMessage::allNotesOff (1), juce::MidiMessage::controllerEvent (1, 64, 0) })
