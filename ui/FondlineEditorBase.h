@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZawLookAndFeel.h"
+#include "BrushedMetalLookAndFeel.h"
 
 #include "engine/BassLineEngine.h"
 
@@ -73,7 +73,7 @@ protected:
     BassLineEngine& engine;
 
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
-    ZawLookAndFeel zawLookAndFeel;
+    BrushedMetalLookAndFeel zawLookAndFeel;
     juce::LookAndFeel_V2 comboLookAndFeel;
 
 public:

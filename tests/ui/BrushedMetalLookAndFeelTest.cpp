@@ -3,7 +3,7 @@
 // and the slider thumb.
 #include "GuiTestSupport.h"
 
-#include "ui/ZawLookAndFeel.h"
+#include "ui/BrushedMetalLookAndFeel.h"
 
 namespace
 {
@@ -41,13 +41,13 @@ struct Panel : juce::Component
     }
 
     juce::Image background = makeBackground();
-    ZawLookAndFeel look;
+    BrushedMetalLookAndFeel look;
 };
 
 const juce::Colour hoverTint (0x8000ffff);
 } // namespace
 
-TEST (ZawLookAndFeel, ButtonFacesAreCutFromTheBackgroundAtTheirDepth)
+TEST (BrushedMetalLookAndFeel, ButtonFacesAreCutFromTheBackgroundAtTheirDepth)
 {
     struct Case
     {
@@ -105,7 +105,7 @@ TEST (ZawLookAndFeel, ButtonFacesAreCutFromTheBackgroundAtTheirDepth)
     }
 }
 
-TEST (ZawLookAndFeel, EditableLabelsAreSunkenAndShiftTheirText)
+TEST (BrushedMetalLookAndFeel, EditableLabelsAreSunkenAndShiftTheirText)
 {
     struct Case
     {
@@ -158,7 +158,7 @@ TEST (ZawLookAndFeel, EditableLabelsAreSunkenAndShiftTheirText)
     }
 }
 
-TEST (ZawLookAndFeel, PlainLabelsShowTheBackgroundUnderThem)
+TEST (BrushedMetalLookAndFeel, PlainLabelsShowTheBackgroundUnderThem)
 {
     Panel panel;
     juce::Label label ({}, {});
@@ -168,7 +168,7 @@ TEST (ZawLookAndFeel, PlainLabelsShowTheBackgroundUnderThem)
     EXPECT_EQ (image.getPixelAt (10, 10), panel.background.getPixelAt (40, 50));
 }
 
-TEST (ZawLookAndFeel, SliderThumbCarriesTheNameCentredAndHidesWhenDisabled)
+TEST (BrushedMetalLookAndFeel, SliderThumbCarriesTheNameCentredAndHidesWhenDisabled)
 {
     Panel panel;
     juce::Slider slider ("VOL");

@@ -17,12 +17,12 @@
     the background image, which holds for the direct children of the editor
     (the origin component).
 */
-class ZawLookAndFeel : public juce::LookAndFeel_V2
+class BrushedMetalLookAndFeel : public juce::LookAndFeel_V2
 {
 public:
     /** image: the editor's background, which must outlive this object; origin:
         the component whose top-left corner is the image's pixel (0, 0). */
-    ZawLookAndFeel (const juce::Image* image, juce::Component* origin);
+    BrushedMetalLookAndFeel (const juce::Image* image, juce::Component* origin);
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
@@ -77,5 +77,5 @@ private:
     const juce::Image* backgroundImage;
     juce::Component* origin;
 
-    JUCE_DECLARE_NON_COPYABLE (ZawLookAndFeel)
+    JUCE_DECLARE_NON_COPYABLE (BrushedMetalLookAndFeel)
 };

@@ -1,4 +1,4 @@
-#include "ZawLookAndFeel.h"
+#include "BrushedMetalLookAndFeel.h"
 
 namespace
 {
@@ -29,7 +29,7 @@ int textBoxHeightAbove (juce::Slider& slider)
 }
 } // namespace
 
-ZawLookAndFeel::ZawLookAndFeel (const juce::Image* image, juce::Component* originComponent)
+BrushedMetalLookAndFeel::BrushedMetalLookAndFeel (const juce::Image* image, juce::Component* originComponent)
     : backgroundImage (image), origin (originComponent)
 {
     setColour (juce::CaretComponent::caretColourId, juce::Colour (0xffffffff));
@@ -40,8 +40,8 @@ ZawLookAndFeel::ZawLookAndFeel (const juce::Image* image, juce::Component* origi
     setColour (juce::Slider::trackColourId, juce::Colour (0xff000000));
 }
 
-void ZawLookAndFeel::copyBackground (juce::Graphics& g, juce::Rectangle<int> imageArea,
-                                     juce::Rectangle<int> destination) const
+void BrushedMetalLookAndFeel::copyBackground (juce::Graphics& g, juce::Rectangle<int> imageArea,
+                                              juce::Rectangle<int> destination) const
 {
     if (opacity != nullptr)
     {
@@ -65,10 +65,10 @@ void ZawLookAndFeel::copyBackground (juce::Graphics& g, juce::Rectangle<int> ima
 }
 
 //==============================================================================
-void ZawLookAndFeel::drawParallelepiped (juce::Graphics& g, int depth, int anchorX, int anchorY, int faceWidth,
-                                         int faceHeight, int imageX, int imageY, juce::Colour tint,
-                                         juce::Colour textColour, const juce::String& text, float fontHeight,
-                                         const juce::String& caption, int captionX, int captionY)
+void BrushedMetalLookAndFeel::drawParallelepiped (juce::Graphics& g, int depth, int anchorX, int anchorY, int faceWidth,
+                                                  int faceHeight, int imageX, int imageY, juce::Colour tint,
+                                                  juce::Colour textColour, const juce::String& text, float fontHeight,
+                                                  const juce::String& caption, int captionX, int captionY)
 {
     const juce::Rectangle<int> face (anchorX - depth, anchorY - depth, faceWidth, faceHeight);
 
@@ -115,8 +115,8 @@ void ZawLookAndFeel::drawParallelepiped (juce::Graphics& g, int depth, int ancho
     }
 }
 
-void ZawLookAndFeel::drawBlackDeepRectangle (juce::Graphics& g, juce::Rectangle<int> imageArea, int depth, int x, int y,
-                                             juce::Colour colour)
+void BrushedMetalLookAndFeel::drawBlackDeepRectangle (juce::Graphics& g, juce::Rectangle<int> imageArea, int depth,
+                                                      int x, int y, juce::Colour colour)
 {
     g.setColour (colour);
     g.fillRect (x + depth, y + depth, imageArea.getWidth() - depth, imageArea.getHeight() - depth);
@@ -142,8 +142,8 @@ void ZawLookAndFeel::drawBlackDeepRectangle (juce::Graphics& g, juce::Rectangle<
 }
 
 //==============================================================================
-void ZawLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+void BrushedMetalLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                    bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     const auto bounds = button.getBounds();
     const int x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
@@ -202,15 +202,16 @@ void ZawLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
     g.setColour (opaqueBlack);
 }
 
-void ZawLookAndFeel::drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) {}
+void BrushedMetalLookAndFeel::drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) {}
 
-void ZawLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
-                                       bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+void BrushedMetalLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
+                                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     drawButtonBackground (g, button, opaqueBlack, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 }
 
-void ZawLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+void BrushedMetalLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height,
+                                                        juce::TextEditor& editor)
 {
     const auto border = editor.getBorder();
     if (editor.getHeight() < 24 && (border.getTop() != 0 || border.getBottom() != 0))
@@ -224,7 +225,7 @@ void ZawLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int
     }
 }
 
-void ZawLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+void BrushedMetalLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const bool small = label.getHeight() < 24;
     g.setColour (opaqueBlack);
@@ -252,8 +253,9 @@ void ZawLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 }
 
 //==============================================================================
-void ZawLookAndFeel::drawLinearSliderBackground (juce::Graphics& g, int x, int y, int width, int height, float, float,
-                                                 float, juce::Slider::SliderStyle style, juce::Slider& slider)
+void BrushedMetalLookAndFeel::drawLinearSliderBackground (juce::Graphics& g, int x, int y, int width, int height, float,
+                                                          float, float, juce::Slider::SliderStyle style,
+                                                          juce::Slider& slider)
 {
     juce::Rectangle<int> track = isVertical (style) ? juce::Rectangle<int> (width / 2 - 3, y - 2, 6, height + 5)
                                                     : juce::Rectangle<int> (x - 2, height / 2 - 3, width + 5, 6);
@@ -263,8 +265,9 @@ void ZawLookAndFeel::drawLinearSliderBackground (juce::Graphics& g, int x, int y
                             slider.findColour (juce::Slider::trackColourId));
 }
 
-void ZawLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                            float, float, juce::Slider::SliderStyle style, juce::Slider& slider)
+void BrushedMetalLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width, int height,
+                                                     float sliderPos, float, float, juce::Slider::SliderStyle style,
+                                                     juce::Slider& slider)
 {
     if (! slider.isEnabled())
         return;
@@ -287,7 +290,7 @@ void ZawLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int
     }
 }
 
-juce::Label* ZawLookAndFeel::createSliderTextBox (juce::Slider& slider)
+juce::Label* BrushedMetalLookAndFeel::createSliderTextBox (juce::Slider& slider)
 {
     auto* label = LookAndFeel_V2::createSliderTextBox (slider);
     label->setFont (juce::Font (12.0f));
