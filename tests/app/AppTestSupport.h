@@ -49,6 +49,14 @@ public:
         return values;
     }
 
+    /** Settings whose audio device, chosen last time, is JACK's "system". */
+    void chooseJackDevice() const
+    {
+        juce::StringPairArray values;
+        values.set ("audioDeviceState", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>");
+        writeSettings (values);
+    }
+
     void writeSettings (const juce::StringPairArray& values) const
     {
         juce::XmlElement root ("PROPERTIES");

@@ -134,9 +134,7 @@ TEST_F (DeviceWatchTest, WhenTheJackServerStopsTheWindowSaysSoAndTheSoundComesBa
 {
     JackServer jack;
     ASSERT_TRUE (jack.running) << "jackd did not start (package jackd2)";
-    juce::StringPairArray settings;
-    settings.set ("audioDeviceState", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>");
-    home.writeSettings (settings);
+    home.chooseJackDevice();
     app.initialise ({});
     auto& devices = app.getDeviceManager();
     const auto& line = app.window().audioMessage;
@@ -174,9 +172,7 @@ TEST_F (DeviceWatchTest, WhenTheJackServerChangesItsPeriodTheProcessorIsPrepared
 {
     JackServer jack;
     ASSERT_TRUE (jack.running) << "jackd did not start (package jackd2)";
-    juce::StringPairArray settings;
-    settings.set ("audioDeviceState", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>");
-    home.writeSettings (settings);
+    home.chooseJackDevice();
     app.initialise ({});
     auto& processor = *app.getProcessor();
     ASSERT_EQ (processor.getBlockSize(), JackServer::period);

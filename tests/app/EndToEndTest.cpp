@@ -206,9 +206,7 @@ TEST_F (EndToEndTest, QuitsThroughTheCloseButtonWritingEverySetting)
 TEST_F (EndToEndTest, AKeyClickedOnScreenPlaysTheBassLineThroughJack)
 {
     // The device chosen last time: JACK's "system".
-    juce::StringPairArray settings;
-    settings.set ("audioDeviceState", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>");
-    home.writeSettings (settings);
+    home.chooseJackDevice();
 
     ASSERT_TRUE (jack.running) << "jackd did not start (package jackd2)";
     JackRecorder recorder (jack);

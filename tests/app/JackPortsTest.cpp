@@ -250,9 +250,7 @@ struct JackPortsTest : ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE (jack.running) << "jackd did not start (package jackd2)";
-        juce::StringPairArray settings;
-        settings.set ("audioDeviceState", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>");
-        home.writeSettings (settings);
+        home.chooseJackDevice();
 
         app.initialise ({});
         started = true;
