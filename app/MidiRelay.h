@@ -1,8 +1,9 @@
 #pragma once
 
+#include "devices/MidiMessageQueue.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include <array>
 #include <cstdint>
 
 #include <semaphore.h>
@@ -30,9 +31,7 @@ public:
 private:
     void run() override;
 
-    static constexpr int queueSize = 8192;
-    juce::AbstractFifo queue { queueSize };
-    std::array<uint8_t, queueSize> bytes {};
+    MidiMessageQueue queue { 8192 };
     sem_t messagesWaiting;
     juce::WaitableEvent delivered;
     juce::MidiInputCallback* target = nullptr;

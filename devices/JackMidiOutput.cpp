@@ -2,20 +2,7 @@
 
 #include <jack/midiport.h>
 
-namespace
-{
-/** Copies size bytes between the queue's ring and a flat buffer, through the
-    one or two runs the fifo hands out. */
-template <typename Scope> void copyIntoRing (const Scope& scope, uint8_t* ring, const uint8_t* source) noexcept
-{
-    scope.forEach ([&] (int index) { ring[index] = *source++; });
-}
-
-template <typename Scope> void copyOutOfRing (const Scope& scope, const uint8_t* ring, uint8_t* destination) noexcept
-{
-    scope.forEach ([&] (int index) { *destination++ = ring[index]; });
-}
-} // namespace
+#include <array>
 
 void JackMidiOutput::send (const uint8_t* data, int size) noexcept
 {
@@ -28,12 +15,7 @@ void JackMidiOutput::send (const uint8_t* data, int size) noexcept
         return;
     }
 
-    if (queue.getFreeSpace() < size + 2)
-        return;
-
-    const uint8_t length[2] = { static_cast<uint8_t> (size & 0xFF), static_cast<uint8_t> (size >> 8) };
-    copyIntoRing (queue.write (2), queuedBytes.data(), length);
-    copyIntoRing (queue.write (size), queuedBytes.data(), data);
+    queue.push (data, size);
 }
 
 void JackMidiOutput::beginCycle (void* portBuffer) noexcept
@@ -44,14 +26,8 @@ void JackMidiOutput::beginCycle (void* portBuffer) noexcept
     jack_midi_clear_buffer (buffer);
 
     std::array<uint8_t, maxMessageSize> message;
-    while (queue.getNumReady() >= 2)
-    {
-        uint8_t length[2];
-        copyOutOfRing (queue.read (2), queuedBytes.data(), length);
-        const int size = length[0] | (length[1] << 8);
-        copyOutOfRing (queue.read (size), queuedBytes.data(), message.data());
+    while (const int size = queue.pop (message.data(), maxMessageSize))
         writeNow (message.data(), size);
-    }
 
     cycleRunning.store (true, std::memory_order_release);
 }
@@ -64,7 +40,7 @@ void JackMidiOutput::endCycle() noexcept
 
 void JackMidiOutput::discardQueued() noexcept
 {
-    queue.reset();
+    queue.clear();
 }
 
 void JackMidiOutput::writeNow (const uint8_t* data, int size) noexcept

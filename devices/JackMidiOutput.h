@@ -1,8 +1,9 @@
 #pragma once
 
+#include "MidiMessageQueue.h"
+
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -29,7 +30,7 @@ public:
     void send (const uint8_t* data, int size) noexcept;
 
     /** True while messages wait for the next cycle. */
-    bool hasQueued() const noexcept { return queue.getNumReady() > 0; }
+    bool hasQueued() const noexcept { return queue.hasMessages(); }
 
     //==============================================================================
     // The device's side, on the JACK process thread.
@@ -59,10 +60,7 @@ private:
     pthread_t processThread {};
     std::atomic<bool> cycleRunning { false };
 
-    /** Queued messages: two bytes of length, then the message. */
-    static constexpr int queueSize = 16384;
-    juce::AbstractFifo queue { queueSize };
-    std::array<uint8_t, queueSize> queuedBytes {};
+    MidiMessageQueue queue { 16384 };
 
     JUCE_DECLARE_NON_COPYABLE (JackMidiOutput)
 };
