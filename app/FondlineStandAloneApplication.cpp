@@ -2,7 +2,7 @@
 
 #include "MainComponent.h"
 
-#include "midiout/FondlineMidiOutSelectorComponent.h"
+#include "midiout/MidiOutSelectorComponent.h"
 
 #include "engine/BassPitch.h"
 
@@ -41,7 +41,7 @@ void FondlineMainWindow::menuItemSelected (int itemId, int menuIndex)
     if (itemId != midiOutItem)
         return MainWindowWithExternalPlugin::menuItemSelected (itemId, menuIndex);
 
-    if (auto* selector = dynamic_cast<FondlineMidiOutSelectorComponent*> (midiOutSelectorWindow.getContentComponent()))
+    if (auto* selector = dynamic_cast<MidiOutSelectorComponent*> (midiOutSelectorWindow.getContentComponent()))
         selector->refreshDeviceLists();
     midiOutSelectorWindow.showAndBringToFront();
     processor->requestTone (Tone::midiOutput);
@@ -79,9 +79,9 @@ void FondlineStandAloneApplication::createZawProcessor()
     int index = 0;
     if (toneName.isNotEmpty() && ! PatchLibrary::findPatch (toneName, factory, index))
     {
-        std::cerr << "Fondline: no tone named \"" << toneName << "\"; playing \""
-                  << FondlineAudioProcessor::defaultPatchName << "\"" << std::endl;
-        toneName = FondlineAudioProcessor::defaultPatchName;
+        std::cerr << "Fondline: no tone named \"" << toneName << "\"; playing \"" << BassProcessor::defaultPatchName
+                  << "\"" << std::endl;
+        toneName = BassProcessor::defaultPatchName;
         if (toneType != Tone::builtInSynthesizer)
             settings.setValue (toneRef, toneName);
     }
@@ -110,7 +110,7 @@ void FondlineStandAloneApplication::createMainWindow()
     window->fillAuxiliaryWindows (*deviceManager, *processor);
 
     // The router first: the MIDI-out window lets go of a device through it.
-    midiProcessor = std::make_unique<FondlineMidiProcessor> (
+    midiProcessor = std::make_unique<MidiOutRouter> (
         midiOut, channelFondline, channelNoFondline, [this] { return processor->requestedSettings(); },
         processor.get());
     jackPortRouter = std::make_unique<JackPortRouter> (
@@ -118,13 +118,12 @@ void FondlineStandAloneApplication::createMainWindow()
         processor.get());
 
     auto& selectorWindow = window->midiOutSelectorWindow;
-    selectorWindow.setContentOwned (new FondlineMidiOutSelectorComponent (midiOut, devices, *midiProcessor,
-                                                                          channelFondline, channelNoFondline,
-                                                                          moFondlineName, moNoFondlineName),
+    selectorWindow.setContentOwned (new MidiOutSelectorComponent (midiOut, devices, *midiProcessor, channelFondline,
+                                                                  channelNoFondline, moFondlineName, moNoFondlineName),
                                     true);
     mainWindow = std::move (window);
 
-    if (auto* editor = dynamic_cast<FondlineEditor*> (processor->getActiveEditor()))
+    if (auto* editor = dynamic_cast<BassEditor*> (processor->getActiveEditor()))
         editor->showInstrumentMessage (restoreError);
 
     player->setProcessor (processor.get());

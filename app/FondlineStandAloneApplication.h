@@ -3,8 +3,8 @@
 #include "ApplicationShellWithInstrument.h"
 #include "StandaloneBassProcessor.h"
 
-#include "midiout/FondlineMidiProcessor.h"
 #include "midiout/JackPortRouter.h"
+#include "midiout/MidiOutRouter.h"
 #include "midiout/MidiOutputSlots.h"
 #include "midiout/SystemMidiOutputs.h"
 
@@ -13,7 +13,7 @@
     saves everything at shutdown. The processor calls it to silence the MIDI
     outputs when a setting changes. */
 class FondlineStandAloneApplication : public ApplicationShellWithInstrument,
-                                      public FondlineAudioProcessor::AllNoteRemoverExternal
+                                      public BassProcessor::AllNoteRemoverExternal
 {
 public:
     /** The main window with "MIDI Out..." and the MIDI-output window. */
@@ -103,7 +103,7 @@ public:
 
     /** The router that plays the bass line and the other keys on the two
         outputs in tone 1; a MIDI input callback ahead of the player. */
-    std::unique_ptr<FondlineMidiProcessor> midiProcessor;
+    std::unique_ptr<MidiOutRouter> midiProcessor;
 
     /** The router of the JACK MIDI ports "bass_out" and "keys_out". */
     std::unique_ptr<JackPortRouter> jackPortRouter;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bass/FondlineAudioProcessor.h"
-#include "ui/FondlineEditor.h"
+#include "bass/BassProcessor.h"
+#include "ui/BassEditor.h"
 
 /** The processor the standalone application creates: the bass processor with
     its editor.
@@ -11,10 +11,10 @@
     channel 1; testing the block again would test channel 1 instead, and would
     drop the settings-change burst the block starts with. So the block is
     taken as it comes. */
-class StandaloneBassProcessor : public FondlineAudioProcessor
+class StandaloneBassProcessor : public BassProcessor
 {
 public:
-    using FondlineAudioProcessor::FondlineAudioProcessor;
+    using BassProcessor::BassProcessor;
 
     void FilterByMidiChannelAndNoteLimits (juce::MidiBuffer&) override {}
 
@@ -24,9 +24,9 @@ public:
     {
         if (jackBlockMidi != nullptr && ! jackBlockMidi->isEmpty())
             midiMessages.addEvents (*jackBlockMidi, 0, buffer.getNumSamples(), 0);
-        FondlineAudioProcessor::processBlock (buffer, midiMessages);
+        BassProcessor::processBlock (buffer, midiMessages);
     }
-    using FondlineAudioProcessor::processBlock;
+    using BassProcessor::processBlock;
 
     /** The JACK input's messages of the current cycle, already filtered and
         on channel 1 (the application's JackMidiInput); none without. Read on
@@ -34,5 +34,5 @@ public:
     const juce::MidiBuffer* jackBlockMidi = nullptr;
 
     bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return new FondlineEditor (*this); }
+    juce::AudioProcessorEditor* createEditor() override { return new BassEditor (*this); }
 };

@@ -1,13 +1,12 @@
-#include "FondlineAudioProcessor.h"
+#include "BassProcessor.h"
 
 #include "engine/BassPitch.h"
 #include "engine/readAndWriteDataChunk.h"
 
 #include <algorithm>
 
-FondlineAudioProcessor::FondlineAudioProcessor (bool, bool, const juce::String& patchName, Tone initialTone,
-                                                int initialOctaveTranspose, int initialLowestNote,
-                                                AllNoteRemoverExternal* remover, bool initialDoNotRelease)
+BassProcessor::BassProcessor (bool, bool, const juce::String& patchName, Tone initialTone, int initialOctaveTranspose,
+                              int initialLowestNote, AllNoteRemoverExternal* remover, bool initialDoNotRelease)
 {
     octaveTranspose = initialOctaveTranspose;
     lowestNote = initialLowestNote;
@@ -24,15 +23,15 @@ FondlineAudioProcessor::FondlineAudioProcessor (bool, bool, const juce::String& 
     lastBassNote = -1;
 }
 
-FondlineAudioProcessor::~FondlineAudioProcessor() = default;
+BassProcessor::~BassProcessor() = default;
 
-ExternalPluginWindowOwner* FondlineAudioProcessor::GetExternalPluginWindowOwner()
+ExternalPluginWindowOwner* BassProcessor::GetExternalPluginWindowOwner()
 {
     return dynamic_cast<ExternalPluginWindowOwner*> (getActiveEditor());
 }
 
 //==============================================================================
-void FondlineAudioProcessor::setParameterAndNotifyingHostIfItHasToBe (int index, float value)
+void BassProcessor::setParameterAndNotifyingHostIfItHasToBe (int index, float value)
 {
     // This processor shows the host no parameters; the synthesizer's own
     // setter does the work, without a notification.
@@ -40,7 +39,7 @@ void FondlineAudioProcessor::setParameterAndNotifyingHostIfItHasToBe (int index,
 }
 
 //==============================================================================
-void FondlineAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void BassProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     if (externalInstance != nullptr)
         externalInstance->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
@@ -49,7 +48,7 @@ void FondlineAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     audioPrepared = true;
 }
 
-void FondlineAudioProcessor::releaseResources()
+void BassProcessor::releaseResources()
 {
     if (externalInstance != nullptr)
         externalInstance->releaseResources();
@@ -58,7 +57,7 @@ void FondlineAudioProcessor::releaseResources()
     audioPrepared = false;
 }
 
-void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+void BassProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const Tone toneOfBlock = tone;
 
@@ -86,12 +85,12 @@ void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     finishBlock();
 }
 
-void FondlineAudioProcessor::internalSamplesRendered (int length)
+void BassProcessor::internalSamplesRendered (int length)
 {
     agePressedNotes (length);
 }
 
-void FondlineAudioProcessor::processBassMidi (juce::MidiBuffer& midiMessages, EventClock eventClock)
+void BassProcessor::processBassMidi (juce::MidiBuffer& midiMessages, EventClock eventClock)
 {
     midiOutput.clear();
 
@@ -108,7 +107,7 @@ void FondlineAudioProcessor::processBassMidi (juce::MidiBuffer& midiMessages, Ev
     generateBassMidi (eventClock);
 }
 
-void FondlineAudioProcessor::renderExternalInstrument (juce::AudioBuffer<float>& buffer)
+void BassProcessor::renderExternalInstrument (juce::AudioBuffer<float>& buffer)
 {
     // Without an instrument the bass line stays in midiOutput and the audio
     // buffer is left as it was handed in.
@@ -133,14 +132,14 @@ void FondlineAudioProcessor::renderExternalInstrument (juce::AudioBuffer<float>&
 }
 
 //==============================================================================
-void FondlineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void BassProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     writeDataChunkWithTextEdit (destData, "PGNM", programName);
     writeFloatChunk (destData, "VOLU", static_cast<float> (volume));
     writeSettings (destData, currentSettings());
 }
 
-void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void BassProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     ChunkReader reader (data, data != nullptr && sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0);
 

@@ -20,15 +20,15 @@
     instrument (ExternalPluginOwner), whose output, scaled by the volume,
     becomes the block's audio.
 */
-class FondlineAudioProcessor : public BassLineNoteOperations<EquasynAudioProcessor>, public ExternalPluginOwner
+class BassProcessor : public BassLineNoteOperations<EquasynAudioProcessor>, public ExternalPluginOwner
 {
 public:
     /** The two leading flags have no effect. With the built-in synthesizer
         tone the patch of that name is loaded ("Heavy Bass Guitar" when the
         name is empty); the other tones load nothing. */
-    FondlineAudioProcessor (bool, bool, const juce::String& patchName, Tone tone, int octaveTranspose, int lowestNote,
-                            AllNoteRemoverExternal* remover, bool doNotRelease);
-    ~FondlineAudioProcessor() override;
+    BassProcessor (bool, bool, const juce::String& patchName, Tone tone, int octaveTranspose, int lowestNote,
+                   AllNoteRemoverExternal* remover, bool doNotRelease);
+    ~BassProcessor() override;
 
     static constexpr const char* defaultPatchName = "Heavy Bass Guitar";
 
@@ -77,5 +77,5 @@ private:
     void processBassMidi (juce::MidiBuffer& midiMessages, EventClock eventClock);
     void renderExternalInstrument (juce::AudioBuffer<float>& buffer);
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassProcessor)
 };

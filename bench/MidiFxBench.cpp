@@ -3,7 +3,7 @@
 // only copies the same MIDI from input to output (the least a MIDI effect
 // can do with a block).
 
-#include "midifx/FondlineAudioProcessor.h"
+#include "midifx/MidiFxProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,7 +74,7 @@ void report (benchmark::State& state, const std::vector<juce::MidiBuffer>& block
 
 void runProcessor (benchmark::State& state, const std::vector<juce::MidiBuffer>& blocks)
 {
-    MidiFx::FondlineAudioProcessor processor;
+    MidiFxProcessor processor;
     processor.setRateAndBufferSizeDetails (44100.0, blockSize);
     processor.prepareToPlay (44100.0, blockSize);
     juce::AudioBuffer<float> audio (2, blockSize);

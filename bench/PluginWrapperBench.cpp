@@ -4,7 +4,7 @@
 // playing: chords struck, held and released, the pedal now and then and a
 // controller.
 
-#include "midifx/FondlineAudioProcessor.h"
+#include "midifx/MidiFxProcessor.h"
 #include "tests/support/HostedMidiFx.h"
 
 #include <benchmark/benchmark.h>
@@ -71,7 +71,7 @@ void runHosted (benchmark::State& state, HostedMidiFx::Format format)
 
 void BM_BareProcessor (benchmark::State& state)
 {
-    MidiFx::FondlineAudioProcessor processor;
+    MidiFxProcessor processor;
     run (state, processor);
 }
 void BM_Lv2Wrapper (benchmark::State& state)

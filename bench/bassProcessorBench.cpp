@@ -3,7 +3,7 @@
 // the same bass line from voice records queued by hand, in the same run.
 // 44100 Hz, 512-sample blocks, a new bass note about every half second.
 #include "PlayedSynth.h"
-#include "bass/FondlineAudioProcessor.h"
+#include "bass/BassProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +49,7 @@ BENCHMARK (bareSynthesizer)->Unit (benchmark::kMicrosecond);
 void bassProcessor (benchmark::State& state)
 {
     // Octave 1 ("-1"): the synthesizer sounds the key itself, as above.
-    FondlineAudioProcessor processor (true, true, {}, Tone::builtInSynthesizer, 0, 35, nullptr, false);
+    BassProcessor processor (true, true, {}, Tone::builtInSynthesizer, 0, 35, nullptr, false);
     processor.setRateAndBufferSizeDetails (hostRate, hostBlockLength);
     processor.prepareToPlay (hostRate, hostBlockLength);
     juce::AudioBuffer<float> audio (2, hostBlockLength);

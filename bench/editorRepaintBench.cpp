@@ -3,7 +3,7 @@
 // same controls at the same places drawn by plain juce::LookAndFeel_V2 on a
 // flat colour, in the same run. Each repaint draws the whole 750 x 155
 // component into an image, as a window's repaint would.
-#include "ui/FondlineEditor.h"
+#include "ui/BassEditor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,8 +80,8 @@ void plainLookAndFeelPanel (benchmark::State& state)
 void fondlineEditor (benchmark::State& state)
 {
     initialiseGui();
-    FondlineAudioProcessor processor (true, true, {}, Tone::builtInSynthesizer, 0, 40, nullptr, false);
-    FondlineEditor editor (processor);
+    BassProcessor processor (true, true, {}, Tone::builtInSynthesizer, 0, 40, nullptr, false);
+    BassEditor editor (processor);
     repaintRepeatedly (state, editor);
 }
 } // namespace

@@ -3,7 +3,7 @@
 // message to one recording output device (the least a MIDI-input callback
 // can do).
 
-#include "midiout/FondlineMidiProcessor.h"
+#include "midiout/MidiOutRouter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -121,7 +121,7 @@ void route (benchmark::State& state, const std::vector<Timed>& messages)
     const std::atomic<int> octaveTranspose { 0 }, lowestNote { 40 };
     const std::atomic<Tone> tone { Tone::midiOutput };
     const std::atomic<bool> doNotRelease { false };
-    FondlineMidiProcessor router (
+    MidiOutRouter router (
         outputs, bassChannel, otherNotesChannel,
         [&] {
             return BassLineEngine::Settings { octaveTranspose, lowestNote, tone, doNotRelease };

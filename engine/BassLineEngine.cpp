@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-BassLineEngine::BassLineEngine (ZawMidiInput& owner) : intake (owner)
+BassLineEngine::BassLineEngine (NoteIntake& owner) : intake (owner)
 {
     pressedNotes.reserve (128);
     midiOutput.ensureSize (midiOutputCapacity);

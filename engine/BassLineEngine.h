@@ -2,8 +2,8 @@
 
 #include "BassPitch.h"
 #include "EventClock.h"
+#include "NoteIntake.h"
 #include "Tone.h"
-#include "ZawMidiInput.h"
 #include "readAndWriteDataChunk.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 /** The bass-line rule and the bass MIDI generation, written once for both
-    forms of FondlineAudioProcessor (the standalone's and the MIDI effect's).
+    bass processors (the standalone's BassProcessor and the MIDI effect's MidiFxProcessor).
 
     A mix-in: BassLineNoteOperations joins it to the processor's note intake
     and forwards the note operations here. Holds the pressed keys, the settings the
@@ -46,7 +46,7 @@ public:
         doNotReleasePending = 8
     };
 
-    explicit BassLineEngine (ZawMidiInput& intake);
+    explicit BassLineEngine (NoteIntake& intake);
     virtual ~BassLineEngine() = default;
 
     //==============================================================================
@@ -204,5 +204,5 @@ private:
     bool blockEndedEveryNote = false;
     std::atomic<uint32_t> noteOffBurstsFinished { 0 };
 
-    ZawMidiInput& intake;
+    NoteIntake& intake;
 };

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "BassLineEngine.h"
-#include "ZawMidiInput.h"
+#include "NoteIntake.h"
 
 #include <utility>
 
-/** The note operations of ZawMidiInput implemented by the bass-line rule,
-    once for both forms of FondlineAudioProcessor.
+/** The note operations of NoteIntake implemented by the bass-line rule,
+    once for both bass processors (BassProcessor and MidiFxProcessor).
 
     Intake is the class the processor takes its notes through: the note-intake
     mix-in itself (the MIDI effect) or the formula synthesizer, which derives
@@ -18,7 +18,7 @@ template <class Intake> class BassLineNoteOperations : public Intake, public Bas
 public:
     template <typename... Arguments>
     explicit BassLineNoteOperations (Arguments&&... arguments)
-        : Intake (std::forward<Arguments> (arguments)...), BassLineEngine (static_cast<ZawMidiInput&> (*this))
+        : Intake (std::forward<Arguments> (arguments)...), BassLineEngine (static_cast<NoteIntake&> (*this))
     {
     }
 

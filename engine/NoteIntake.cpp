@@ -1,13 +1,13 @@
-#include "ZawMidiInput.h"
+#include "NoteIntake.h"
 
 #include <algorithm>
 
-ZawMidiInput::ZawMidiInput()
+NoteIntake::NoteIntake()
 {
     voiceEvents.reserve (voiceEventsCapacity);
 }
 
-void ZawMidiInput::setVoiceState (voiceState& record, int note, int velocity, int time, int octave)
+void NoteIntake::setVoiceState (voiceState& record, int note, int velocity, int time, int octave)
 {
     record.note = note;
     record.frequency = 0.0;
@@ -22,15 +22,15 @@ void ZawMidiInput::setVoiceState (voiceState& record, int note, int velocity, in
     record.fresh = 1;
 }
 
-void ZawMidiInput::byPassMidiMessage (const uint8_t*, int, int) {}
+void NoteIntake::byPassMidiMessage (const uint8_t*, int, int) {}
 
-voiceState& ZawMidiInput::referenceVoice() noexcept
+voiceState& NoteIntake::referenceVoice() noexcept
 {
     return voiceEvents.empty() ? currentVoice : voiceEvents.back();
 }
 
-void ZawMidiInput::processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (const uint8_t* data, int numBytes,
-                                                                          int eventTime, int passTime)
+void NoteIntake::processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (const uint8_t* data, int numBytes,
+                                                                        int eventTime, int passTime)
 {
     if (numBytes <= 0)
         return;
@@ -81,9 +81,9 @@ void ZawMidiInput::processNoteOnNoteOffPedalAndByPassAnyOtherMidiMessage (const 
     byPassMidiMessage (data, numBytes, passTime);
 }
 
-void ZawMidiInput::allSoundOff (int) {}
+void NoteIntake::allSoundOff (int) {}
 
-bool ZawMidiInput::removeOneVoice (int note, int time, int, double* releasedVelocity)
+bool NoteIntake::removeOneVoice (int note, int time, int, double* releasedVelocity)
 {
     const voiceState reference = referenceVoice();
 

@@ -18,11 +18,11 @@
     that nothing, not even a long system-exclusive message, is copied to the
     heap on the audio thread.
 */
-class ZawMidiInput
+class NoteIntake
 {
 public:
-    ZawMidiInput();
-    virtual ~ZawMidiInput() = default;
+    NoteIntake();
+    virtual ~NoteIntake() = default;
 
     /** Fills a fresh record for a note; octave is how many octaves the sounding
         pitch lies below the played note (0..5), or -1 for one octave above. */

@@ -1,7 +1,7 @@
 #include "FuzzTargets.h"
 
-#include "bass/FondlineAudioProcessor.h"
-#include "midifx/FondlineAudioProcessor.h"
+#include "bass/BassProcessor.h"
+#include "midifx/MidiFxProcessor.h"
 #include "synth/formula/CompiledFormula.h"
 #include "synth/patch/PatchText.h"
 #include "tools/MidiPerformance.h"
@@ -83,7 +83,7 @@ void patchLoader (const uint8_t* data, size_t size)
 {
     // The synthesizer's random start phases: the same input plays the same way.
     std::srand (1);
-    FondlineAudioProcessor processor (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
+    BassProcessor processor (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
     processor.EquasynAudioProcessor::loadPatch (data, static_cast<int> (size));
     processor.tone = Tone::builtInSynthesizer;
     playKey (processor, 44100.0, 256);
@@ -92,7 +92,7 @@ void patchLoader (const uint8_t* data, size_t size)
 void bassState (const uint8_t* data, size_t size)
 {
     std::srand (1);
-    FondlineAudioProcessor processor (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
+    BassProcessor processor (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
     processor.setStateInformation (data, static_cast<int> (size));
     playKey (processor, 48000.0, 128);
 
@@ -102,7 +102,7 @@ void bassState (const uint8_t* data, size_t size)
 
 void midiFxState (const uint8_t* data, size_t size)
 {
-    MidiFx::FondlineAudioProcessor processor;
+    MidiFxProcessor processor;
     processor.setStateInformation (data, static_cast<int> (size));
     playKey (processor, 44100.0, 64);
 

@@ -1,10 +1,8 @@
-#include "FondlineAudioProcessor.h"
+#include "MidiFxProcessor.h"
 
 #include "engine/BassPitch.h"
 #include "engine/readAndWriteDataChunk.h"
 
-namespace MidiFx
-{
 namespace
 {
 juce::StringArray lowestNoteChoices()
@@ -23,7 +21,7 @@ SettingParameter* addSetting (juce::AudioProcessor& processor, std::unique_ptr<S
 }
 } // namespace
 
-FondlineAudioProcessor::FondlineAudioProcessor()
+MidiFxProcessor::MidiFxProcessor()
     : AudioProcessorWITHOUTMidiInFilter (BusesProperties()) // MIDI only: hosts place it as a MIDI processor
 {
     octaveParameter = addSetting (*this, std::make_unique<SettingParameter> (
@@ -47,7 +45,7 @@ FondlineAudioProcessor::FondlineAudioProcessor()
 // setting changes at once and without a burst: nothing is sounding that one
 // could end (releasing the resources already queued one for what was).
 
-void FondlineAudioProcessor::octaveChosen (int index)
+void MidiFxProcessor::octaveChosen (int index)
 {
     if (index == requestedSettings().octaveTranspose)
         return;
@@ -57,7 +55,7 @@ void FondlineAudioProcessor::octaveChosen (int index)
         octaveTranspose = index;
 }
 
-void FondlineAudioProcessor::lowestNoteChosen (int index)
+void MidiFxProcessor::lowestNoteChosen (int index)
 {
     if (index + BassPitch::minLowestNote == requestedSettings().lowestNote)
         return;
@@ -67,7 +65,7 @@ void FondlineAudioProcessor::lowestNoteChosen (int index)
         lowestNote = index + BassPitch::minLowestNote;
 }
 
-void FondlineAudioProcessor::doNotReleaseChosen (bool on)
+void MidiFxProcessor::doNotReleaseChosen (bool on)
 {
     if (on == requestedSettings().doNotRelease)
         return;
@@ -78,22 +76,22 @@ void FondlineAudioProcessor::doNotReleaseChosen (bool on)
 }
 
 //==============================================================================
-void FondlineAudioProcessor::changeOctaveTranspose (int itemIndex)
+void MidiFxProcessor::changeOctaveTranspose (int itemIndex)
 {
     change (*octaveParameter, itemIndex);
 }
 
-void FondlineAudioProcessor::changeLowestNote (int itemIndex)
+void MidiFxProcessor::changeLowestNote (int itemIndex)
 {
     change (*lowestNoteParameter, itemIndex);
 }
 
-void FondlineAudioProcessor::changeDoNotRelease (bool on)
+void MidiFxProcessor::changeDoNotRelease (bool on)
 {
     change (*doNotReleaseParameter, on ? 1 : 0);
 }
 
-void FondlineAudioProcessor::change (SettingParameter& parameter, int index)
+void MidiFxProcessor::change (SettingParameter& parameter, int index)
 {
     parameter.beginChangeGesture();
     parameter.setIndexNotifyingHost (index);
@@ -101,14 +99,14 @@ void FondlineAudioProcessor::change (SettingParameter& parameter, int index)
 }
 
 //==============================================================================
-void FondlineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+void MidiFxProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     bypassed = false;
     endBassWhenTransportStops();
     processMidi (buffer, midiMessages);
 }
 
-void FondlineAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+void MidiFxProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     // Bypassed, nothing comes through: the sounding bass ends in the first
     // bypassed block, and the keys played meanwhile neither sound nor steer
@@ -126,14 +124,14 @@ void FondlineAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
     processMidi (buffer, midiMessages);
 }
 
-void FondlineAudioProcessor::reset()
+void MidiFxProcessor::reset()
 {
     // Hosts reset a plug-in when they stop processing it: the next block
     // starts by ending every key and the bass.
     allNotesOffPending = true;
 }
 
-void FondlineAudioProcessor::endBassWhenTransportStops() noexcept
+void MidiFxProcessor::endBassWhenTransportStops() noexcept
 {
     if (auto* head = getPlayHead())
     {
@@ -147,7 +145,7 @@ void FondlineAudioProcessor::endBassWhenTransportStops() noexcept
     }
 }
 
-void FondlineAudioProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+void MidiFxProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     if (tone != Tone::builtInSynthesizer)
         midiOutput.clear();
@@ -171,12 +169,12 @@ void FondlineAudioProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce
     finishBlock();
 }
 
-void FondlineAudioProcessor::prepareToPlay (double, int)
+void MidiFxProcessor::prepareToPlay (double, int)
 {
     audioPrepared = true;
 }
 
-void FondlineAudioProcessor::releaseResources()
+void MidiFxProcessor::releaseResources()
 {
     // What was requested for the next block takes effect now: no block may
     // come, and a later change without audio must not be overtaken by it.
@@ -187,13 +185,13 @@ void FondlineAudioProcessor::releaseResources()
 }
 
 //==============================================================================
-void FondlineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void MidiFxProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // The settings as chosen, including a change still waiting for the end of a block.
     writeSettings (destData, requestedSettings());
 }
 
-void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void MidiFxProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     ChunkReader reader (data, data != nullptr && sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0);
     const auto requested = requestedSettings();
@@ -208,4 +206,3 @@ void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (restored.doNotRelease != requested.doNotRelease)
         doNotReleaseParameter->setIndexNotifyingHost (restored.doNotRelease ? 1 : 0);
 }
-} // namespace MidiFx

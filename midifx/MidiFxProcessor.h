@@ -2,7 +2,7 @@
 
 #include "engine/AudioProcessorWITHOUTMidiInFilter.h"
 #include "engine/BassLineNoteOperations.h"
-#include "engine/ZawMidiInput.h"
+#include "engine/NoteIntake.h"
 #include "midifx/SettingParameter.h"
 
 #include <atomic>
@@ -24,12 +24,10 @@
     It lives in its own namespace because the standalone's processor of the
     same name is linked beside it in the command-line tool.
 */
-namespace MidiFx
-{
-class FondlineAudioProcessor : public BassLineNoteOperations<ZawMidiInput>, public AudioProcessorWITHOUTMidiInFilter
+class MidiFxProcessor : public BassLineNoteOperations<NoteIntake>, public AudioProcessorWITHOUTMidiInFilter
 {
 public:
-    FondlineAudioProcessor();
+    MidiFxProcessor();
 
     //==============================================================================
     // Settings changes from the editor: through the host parameter as a
@@ -92,6 +90,5 @@ private:
     bool bypassed = false;
     bool transportPlaying = false;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiFxProcessor)
 };
-} // namespace MidiFx

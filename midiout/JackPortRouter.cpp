@@ -11,8 +11,8 @@ JackPortRouterSlots::JackPortRouterSlots (JackMidiPorts& ports)
 JackPortRouter::JackPortRouter (JackMidiPorts& ports, const std::atomic<int>& bassChannel,
                                 const std::atomic<int>& keysChannel, SettingsSource settingsSource,
                                 const AudioProcessorWITHMidiInFilter* filter)
-    : JackPortRouterSlots (ports),
-      FondlineMidiProcessor (slots, bassChannel, keysChannel, std::move (settingsSource), filter), jackPorts (ports)
+    : JackPortRouterSlots (ports), MidiOutRouter (slots, bassChannel, keysChannel, std::move (settingsSource), filter),
+      jackPorts (ports)
 {
 }
 

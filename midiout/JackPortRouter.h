@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FondlineMidiProcessor.h"
+#include "MidiOutRouter.h"
 
 #include "devices/JackMidiPorts.h"
 
@@ -23,7 +23,7 @@ struct JackPortRouterSlots
     It hears "midi_in" on the process thread, so that its answers keep their
     frames, and the MIDI input devices on their thread, whose answers go out
     at the start of the next cycle. */
-class JackPortRouter : private JackPortRouterSlots, public FondlineMidiProcessor
+class JackPortRouter : private JackPortRouterSlots, public MidiOutRouter
 {
 public:
     JackPortRouter (JackMidiPorts& ports, const std::atomic<int>& bassChannel, const std::atomic<int>& keysChannel,

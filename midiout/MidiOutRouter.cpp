@@ -1,4 +1,4 @@
-#include "FondlineMidiProcessor.h"
+#include "MidiOutRouter.h"
 
 #include "engine/BassPitch.h"
 
@@ -15,24 +15,22 @@ constexpr int sustainController = 64;
 constexpr int allNotesOffController = 123;
 } // namespace
 
-FondlineMidiProcessor::FondlineMidiProcessor (MidiOutputSlots& outputsToUse, const std::atomic<int>& bassChannelToUse,
-                                              const std::atomic<int>& otherNotesChannelToUse,
-                                              SettingsSource settingsToUse,
-                                              const AudioProcessorWITHMidiInFilter* filter,
-                                              const MillisecondClock& clockToUse)
+MidiOutRouter::MidiOutRouter (MidiOutputSlots& outputsToUse, const std::atomic<int>& bassChannelToUse,
+                              const std::atomic<int>& otherNotesChannelToUse, SettingsSource settingsToUse,
+                              const AudioProcessorWITHMidiInFilter* filter, const MillisecondClock& clockToUse)
     : outputs (outputsToUse), bassOutput { outputsToUse.bass, bassChannelToUse, {} },
       otherNotesOutput { outputsToUse.otherNotes, otherNotesChannelToUse, {} }, settings (std::move (settingsToUse)),
       processor (filter), clock (clockToUse)
 {
 }
 
-void FondlineMidiProcessor::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+void MidiOutRouter::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     const juce::ScopedLock hold (outputs.lock);
     handleMessage (message);
 }
 
-void FondlineMidiProcessor::handleMessage (const juce::MidiMessage& message)
+void MidiOutRouter::handleMessage (const juce::MidiMessage& message)
 {
     const auto* data = message.getRawData();
     const int size = message.getRawDataSize();
@@ -88,24 +86,24 @@ void FondlineMidiProcessor::handleMessage (const juce::MidiMessage& message)
     }
 }
 
-void FondlineMidiProcessor::FondlineSendMessageNow (const juce::MidiMessage& message)
+void MidiOutRouter::FondlineSendMessageNow (const juce::MidiMessage& message)
 {
     if (HaveToSendFondlineMessage())
         outputs.bass->sendMessageNow (message);
 }
 
-bool FondlineMidiProcessor::HaveToSendFondlineMessage()
+bool MidiOutRouter::HaveToSendFondlineMessage()
 {
     return outputs.bass != nullptr;
 }
 
-bool FondlineMidiProcessor::HasToHandleIncomingMessage()
+bool MidiOutRouter::HasToHandleIncomingMessage()
 {
     return (outputs.bass != nullptr || outputs.otherNotes != nullptr) && settings().tone == Tone::midiOutput;
 }
 
 //==============================================================================
-void FondlineMidiProcessor::pressKey (int note, uint8_t velocity)
+void MidiOutRouter::pressKey (int note, uint8_t velocity)
 {
     const uint32_t now = clock.now();
 
@@ -146,7 +144,7 @@ void FondlineMidiProcessor::pressKey (int note, uint8_t velocity)
     ++numHeldKeys;
 }
 
-void FondlineMidiProcessor::remove (int note, bool mayHandOver)
+void MidiOutRouter::remove (int note, bool mayHandOver)
 {
     noteOff (otherNotesOutput, note);
 
@@ -179,7 +177,7 @@ void FondlineMidiProcessor::remove (int note, bool mayHandOver)
     }
 }
 
-void FondlineMidiProcessor::pedal (const juce::MidiMessage& message)
+void MidiOutRouter::pedal (const juce::MidiMessage& message)
 {
     // Down on the output's channel; up there and wherever it went down
     // before the channel changed.
@@ -216,13 +214,13 @@ void FondlineMidiProcessor::pedal (const juce::MidiMessage& message)
     }
 }
 
-void FondlineMidiProcessor::byPassAnyMidiMessage (const juce::MidiMessage& message)
+void MidiOutRouter::byPassAnyMidiMessage (const juce::MidiMessage& message)
 {
     sendOnChannel (otherNotesOutput, message, clampChannel (otherNotesOutput.channel.load()));
     sendOnChannel (bassOutput, message, clampChannel (bassOutput.channel.load()));
 }
 
-void FondlineMidiProcessor::ReleaseNotesThatStillHaveToRelease()
+void MidiOutRouter::ReleaseNotesThatStillHaveToRelease()
 {
     if (notesStillToRelease.none())
         return;
@@ -234,13 +232,13 @@ void FondlineMidiProcessor::ReleaseNotesThatStillHaveToRelease()
     notesStillToRelease.reset();
 }
 
-void FondlineMidiProcessor::removeAllNotesMidiProc()
+void MidiOutRouter::removeAllNotesMidiProc()
 {
     const juce::ScopedLock hold (outputs.lock);
     silence();
 }
 
-std::unique_ptr<MidiOutputDevice> FondlineMidiProcessor::takeDevice (std::unique_ptr<MidiOutputDevice>& slot)
+std::unique_ptr<MidiOutputDevice> MidiOutRouter::takeDevice (std::unique_ptr<MidiOutputDevice>& slot)
 {
     const juce::ScopedLock hold (outputs.lock);
     for (auto* output : { &bassOutput, &otherNotesOutput })
@@ -257,7 +255,7 @@ std::unique_ptr<MidiOutputDevice> FondlineMidiProcessor::takeDevice (std::unique
     return outputs.exchange (slot, nullptr);
 }
 
-void FondlineMidiProcessor::endEveryNote()
+void MidiOutRouter::endEveryNote()
 {
     const juce::ScopedLock hold (outputs.lock);
     letGoOf (bassOutput);
@@ -266,14 +264,14 @@ void FondlineMidiProcessor::endEveryNote()
     sustainPedalDown = false;
 }
 
-void FondlineMidiProcessor::silence()
+void MidiOutRouter::silence()
 {
     endNotes (bassOutput);
     endNotes (otherNotesOutput);
     forgetBassAndKeys();
 }
 
-void FondlineMidiProcessor::forgetBassAndKeys() noexcept
+void MidiOutRouter::forgetBassAndKeys() noexcept
 {
     notesStillToRelease.reset();
     numHeldKeys = 0;
@@ -282,7 +280,7 @@ void FondlineMidiProcessor::forgetBassAndKeys() noexcept
 }
 
 //==============================================================================
-void FondlineMidiProcessor::endBass()
+void MidiOutRouter::endBass()
 {
     if (settings().doNotRelease)
         notesStillToRelease.set (static_cast<size_t> (currentBassPitch));
@@ -292,7 +290,7 @@ void FondlineMidiProcessor::endBass()
     bassState = noBass;
 }
 
-void FondlineMidiProcessor::handBassTo (const Key& key)
+void MidiOutRouter::handBassTo (const Key& key)
 {
     const Key next = key; // key lives in heldKeys, which the sends below do not change
     ReleaseNotesThatStillHaveToRelease();
@@ -300,7 +298,7 @@ void FondlineMidiProcessor::handBassTo (const Key& key)
     noteOff (otherNotesOutput, next.note);
 }
 
-void FondlineMidiProcessor::startBass (const Key& key)
+void MidiOutRouter::startBass (const Key& key)
 {
     currentBassPitch = bassPitchOf (key.note);
     noteOn (bassOutput, currentBassPitch, key.velocity);
@@ -308,13 +306,13 @@ void FondlineMidiProcessor::startBass (const Key& key)
     bassState = bassSounding;
 }
 
-int FondlineMidiProcessor::bassPitchOf (int note) const noexcept
+int MidiOutRouter::bassPitchOf (int note) const noexcept
 {
     const auto now = settings();
     return BassPitch::midiBassNote (note, now.octaveTranspose, now.lowestNote);
 }
 
-int FondlineMidiProcessor::findHeldKey (int note) const noexcept
+int MidiOutRouter::findHeldKey (int note) const noexcept
 {
     for (int i = 0; i < numHeldKeys; ++i)
         if (heldKeys[static_cast<size_t> (i)].note == note)
@@ -322,14 +320,14 @@ int FondlineMidiProcessor::findHeldKey (int note) const noexcept
     return -1;
 }
 
-void FondlineMidiProcessor::eraseHeldKey (int index) noexcept
+void MidiOutRouter::eraseHeldKey (int index) noexcept
 {
     std::move (heldKeys.begin() + index + 1, heldKeys.begin() + numHeldKeys, heldKeys.begin() + index);
     --numHeldKeys;
 }
 
 //==============================================================================
-void FondlineMidiProcessor::noteOn (Output& output, int note, uint8_t velocity)
+void MidiOutRouter::noteOn (Output& output, int note, uint8_t velocity)
 {
     if (output.slot == nullptr)
         return;
@@ -341,7 +339,7 @@ void FondlineMidiProcessor::noteOn (Output& output, int note, uint8_t velocity)
     ++output.sent.numNotesOn;
 }
 
-void FondlineMidiProcessor::noteOff (Output& output, int note)
+void MidiOutRouter::noteOff (Output& output, int note)
 {
     auto& channel = output.sent.channelOf[static_cast<size_t> (note)];
     if (channel == 0)
@@ -352,13 +350,13 @@ void FondlineMidiProcessor::noteOff (Output& output, int note)
     --output.sent.numNotesOn;
 }
 
-void FondlineMidiProcessor::endNotes (Output& output)
+void MidiOutRouter::endNotes (Output& output)
 {
     for (int note = 0; note < 128 && output.sent.numNotesOn > 0; ++note)
         noteOff (output, note);
 }
 
-void FondlineMidiProcessor::liftPedal (Output& output)
+void MidiOutRouter::liftPedal (Output& output)
 {
     for (int channel = 1; channel <= 16 && output.sent.pedalDownChannels != 0; ++channel)
     {
@@ -370,7 +368,7 @@ void FondlineMidiProcessor::liftPedal (Output& output)
     }
 }
 
-void FondlineMidiProcessor::letGoOf (Output& output)
+void MidiOutRouter::letGoOf (Output& output)
 {
     endNotes (output);
     const int channel = clampChannel (output.channel.load());
@@ -384,7 +382,7 @@ void FondlineMidiProcessor::letGoOf (Output& output)
     output.sent = {};
 }
 
-void FondlineMidiProcessor::sendOnChannel (Output& output, const juce::MidiMessage& message, int channel)
+void MidiOutRouter::sendOnChannel (Output& output, const juce::MidiMessage& message, int channel)
 {
     // System messages go unchanged; a channel message takes the channel.
     if (message.getRawData()[0] >= 0xF0)
@@ -400,7 +398,7 @@ void FondlineMidiProcessor::sendOnChannel (Output& output, const juce::MidiMessa
     send (output, juce::MidiMessage (bytes, size));
 }
 
-void FondlineMidiProcessor::send (Output& output, const juce::MidiMessage& message)
+void MidiOutRouter::send (Output& output, const juce::MidiMessage& message)
 {
     const int status = message.getRawData()[0];
     if (output.slot != nullptr && status < 0xF0)

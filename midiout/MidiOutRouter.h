@@ -36,7 +36,7 @@
     around every incoming message and around the calls from the message
     thread. Nothing is allocated while a message is handled.
 */
-class FondlineMidiProcessor : public juce::MidiInputCallback
+class MidiOutRouter : public juce::MidiInputCallback
 {
 public:
     /** Gives the bass-line settings the router follows (octave 0..4, lowest
@@ -58,10 +58,10 @@ public:
 
     /** Channels are read as they are (any int) and clamped to 1..16 on each
         message; processor, when not null, supplies the MIDI-in filter. */
-    FondlineMidiProcessor (MidiOutputSlots& outputs, const std::atomic<int>& bassChannel,
-                           const std::atomic<int>& otherNotesChannel, SettingsSource settings,
-                           const AudioProcessorWITHMidiInFilter* processor,
-                           const MillisecondClock& clock = MillisecondClock::system());
+    MidiOutRouter (MidiOutputSlots& outputs, const std::atomic<int>& bassChannel,
+                   const std::atomic<int>& otherNotesChannel, SettingsSource settings,
+                   const AudioProcessorWITHMidiInFilter* processor,
+                   const MillisecondClock& clock = MillisecondClock::system());
 
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
@@ -185,5 +185,5 @@ private:
     /** Bass pitches left sounding by "do not release". */
     std::bitset<128> notesStillToRelease;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineMidiProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiOutRouter)
 };

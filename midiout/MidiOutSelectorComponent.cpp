@@ -1,42 +1,42 @@
-#include "FondlineMidiOutSelectorComponent.h"
+#include "MidiOutSelectorComponent.h"
 
 #include <algorithm>
 
-FondlineMidiOutSelectorComponent::StopMessageThread::StopMessageThread (juce::Label& labelToClear, int delay)
+MidiOutSelectorComponent::StopMessageThread::StopMessageThread (juce::Label& labelToClear, int delay)
     : juce::Thread ("stop message thread"), label (labelToClear), delayMs (delay)
 {
 }
 
-FondlineMidiOutSelectorComponent::StopMessageThread::~StopMessageThread()
+MidiOutSelectorComponent::StopMessageThread::~StopMessageThread()
 {
     stopThread (2000);
     cancelPendingUpdate();
 }
 
-void FondlineMidiOutSelectorComponent::StopMessageThread::restart()
+void MidiOutSelectorComponent::StopMessageThread::restart()
 {
     stopThread (2000);
     cancelPendingUpdate();
     startThread();
 }
 
-void FondlineMidiOutSelectorComponent::StopMessageThread::run()
+void MidiOutSelectorComponent::StopMessageThread::run()
 {
     wait (delayMs);
     if (! threadShouldExit())
         triggerAsyncUpdate();
 }
 
-void FondlineMidiOutSelectorComponent::StopMessageThread::handleAsyncUpdate()
+void MidiOutSelectorComponent::StopMessageThread::handleAsyncUpdate()
 {
     label.setText ({}, juce::dontSendNotification);
 }
 
 //==============================================================================
-FondlineMidiOutSelectorComponent::FondlineMidiOutSelectorComponent (
-    MidiOutputSlots& outputsToUse, MidiOutputDeviceList& deviceList, FondlineMidiProcessor& routerToUse,
-    std::atomic<int>& bassChannel, std::atomic<int>& otherNotesChannel, juce::String& bassOutputName,
-    juce::String& otherNotesOutputName)
+MidiOutSelectorComponent::MidiOutSelectorComponent (MidiOutputSlots& outputsToUse, MidiOutputDeviceList& deviceList,
+                                                    MidiOutRouter& routerToUse, std::atomic<int>& bassChannel,
+                                                    std::atomic<int>& otherNotesChannel, juce::String& bassOutputName,
+                                                    juce::String& otherNotesOutputName)
     : outputs (outputsToUse), devices (deviceList), router (routerToUse),
       bassRow (outputsToUse.bass, bassChannel, bassOutputName),
       otherNotesRow (outputsToUse.otherNotes, otherNotesChannel, otherNotesOutputName)
@@ -54,11 +54,11 @@ FondlineMidiOutSelectorComponent::FondlineMidiOutSelectorComponent (
     setSize (680, 130);
 }
 
-FondlineMidiOutSelectorComponent::~FondlineMidiOutSelectorComponent() = default;
+MidiOutSelectorComponent::~MidiOutSelectorComponent() = default;
 
-void FondlineMidiOutSelectorComponent::buildRow (OutputRow& row, const juce::String& caption, int y,
-                                                 const juce::StringArray& componentNames,
-                                                 const juce::Array<juce::MidiDeviceInfo>& list)
+void MidiOutSelectorComponent::buildRow (OutputRow& row, const juce::String& caption, int y,
+                                         const juce::StringArray& componentNames,
+                                         const juce::Array<juce::MidiDeviceInfo>& list)
 {
     const auto addLabel = [this, y] (juce::Label& label, const juce::String& text, int x, int width)
     {
@@ -98,7 +98,7 @@ void FondlineMidiOutSelectorComponent::buildRow (OutputRow& row, const juce::Str
     row.channelBox.setSelectedId (row.channel.load(), juce::sendNotificationAsync);
 }
 
-void FondlineMidiOutSelectorComponent::fillDeviceBox (OutputRow& row, const juce::Array<juce::MidiDeviceInfo>& list)
+void MidiOutSelectorComponent::fillDeviceBox (OutputRow& row, const juce::Array<juce::MidiDeviceInfo>& list)
 {
     row.deviceBox.clear (juce::dontSendNotification);
     row.deviceBox.addItem (noneItem, 1);
@@ -111,14 +111,14 @@ void FondlineMidiOutSelectorComponent::fillDeviceBox (OutputRow& row, const juce
     }
 }
 
-void FondlineMidiOutSelectorComponent::refreshDeviceLists()
+void MidiOutSelectorComponent::refreshDeviceLists()
 {
     const auto list = devices.getAvailableDevices();
     fillDeviceBox (bassRow, list);
     fillDeviceBox (otherNotesRow, list);
 }
 
-void FondlineMidiOutSelectorComponent::comboBoxChanged (juce::ComboBox* box)
+void MidiOutSelectorComponent::comboBoxChanged (juce::ComboBox* box)
 {
     for (auto* row : { &bassRow, &otherNotesRow })
     {
@@ -138,7 +138,7 @@ void FondlineMidiOutSelectorComponent::comboBoxChanged (juce::ComboBox* box)
     }
 }
 
-void FondlineMidiOutSelectorComponent::chooseDevice (OutputRow& row)
+void MidiOutSelectorComponent::chooseDevice (OutputRow& row)
 {
     // The router lets go of the old device (its notes end, pedal up, All
     // Notes Off), which then closes before the new one opens (a device may
@@ -152,8 +152,8 @@ void FondlineMidiOutSelectorComponent::chooseDevice (OutputRow& row)
     row.programBox.setSelectedItemIndex (0, juce::dontSendNotification);
 }
 
-void FondlineMidiOutSelectorComponent::sendProgramChangeMessage (std::unique_ptr<MidiOutputDevice>& output,
-                                                                 const juce::String& itemText, int channel)
+void MidiOutSelectorComponent::sendProgramChangeMessage (std::unique_ptr<MidiOutputDevice>& output,
+                                                         const juce::String& itemText, int channel)
 {
     {
         const juce::ScopedLock hold (outputs.lock);

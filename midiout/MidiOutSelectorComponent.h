@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FondlineMidiProcessor.h"
+#include "MidiOutRouter.h"
 #include "MidiOutputDeviceList.h"
 #include "MidiOutputSlots.h"
 
@@ -21,7 +21,7 @@
     window is built (or refreshed); a choice is looked up by name in the list
     as it is then.
 */
-class FondlineMidiOutSelectorComponent : public juce::Component, private juce::ComboBox::Listener
+class MidiOutSelectorComponent : public juce::Component, private juce::ComboBox::Listener
 {
 public:
     /** Clears the status line some time after a program change (3 s): a
@@ -45,11 +45,10 @@ public:
     };
 
     /** router is the one that sends through outputs; it must outlive the component. */
-    FondlineMidiOutSelectorComponent (MidiOutputSlots& outputs, MidiOutputDeviceList& devices,
-                                      FondlineMidiProcessor& router, std::atomic<int>& bassChannel,
-                                      std::atomic<int>& otherNotesChannel, juce::String& bassOutputName,
-                                      juce::String& otherNotesOutputName);
-    ~FondlineMidiOutSelectorComponent() override;
+    MidiOutSelectorComponent (MidiOutputSlots& outputs, MidiOutputDeviceList& devices, MidiOutRouter& router,
+                              std::atomic<int>& bassChannel, std::atomic<int>& otherNotesChannel,
+                              juce::String& bassOutputName, juce::String& otherNotesOutputName);
+    ~MidiOutSelectorComponent() override;
 
     /** Sends a program change for a program box's item text ("1".."128"; 128
         sends 0) on the channel, clamped to 1..16, if the slot holds a device,
@@ -90,10 +89,10 @@ private:
 
     MidiOutputSlots& outputs;
     MidiOutputDeviceList& devices;
-    FondlineMidiProcessor& router;
+    MidiOutRouter& router;
     OutputRow bassRow, otherNotesRow;
     juce::Label statusLabel { "message", "\n" };
     std::unique_ptr<StopMessageThread> messageClearer;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineMidiOutSelectorComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiOutSelectorComponent)
 };

@@ -47,8 +47,8 @@ Lv2Plugin* Lv2Plugin::instantiate (const LV2_Descriptor& juceDescriptor, double 
     return new Lv2Plugin (juceDescriptor, juceInstance, *processor, *map);
 }
 
-Lv2Plugin::Lv2Plugin (const LV2_Descriptor& juceDescriptor, LV2_Handle instance,
-                      MidiFx::FondlineAudioProcessor& processor, const LV2_URID_Map& map)
+Lv2Plugin::Lv2Plugin (const LV2_Descriptor& juceDescriptor, LV2_Handle instance, MidiFxProcessor& processor,
+                      const LV2_URID_Map& map)
     : juce (juceDescriptor), juceInstance (instance),
       juceState (static_cast<const LV2_State_Interface*> (juceDescriptor.extension_data (LV2_STATE__interface))),
       settingPorts (processor), juceFirstPort (static_cast<uint32_t> (processor.getTotalNumInputChannels()

@@ -50,7 +50,7 @@ public:
     static constexpr uint32_t numPorts = 7;
 
 private:
-    Lv2Plugin (const LV2_Descriptor& juceDescriptor, LV2_Handle juceInstance, MidiFx::FondlineAudioProcessor& processor,
+    Lv2Plugin (const LV2_Descriptor& juceDescriptor, LV2_Handle juceInstance, MidiFxProcessor& processor,
                const LV2_URID_Map& map);
 
     void dropParameterMessages() noexcept;

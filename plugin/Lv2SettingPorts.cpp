@@ -4,8 +4,7 @@
 
 #include <cmath>
 
-Lv2SettingPorts::Lv2SettingPorts (MidiFx::FondlineAudioProcessor& processorToFollowThePorts)
-    : processor (processorToFollowThePorts)
+Lv2SettingPorts::Lv2SettingPorts (MidiFxProcessor& processorToFollowThePorts) : processor (processorToFollowThePorts)
 {
     // A host starts each port at its default (the Turtle's lv2:default),
     // which is the processor's starting choice.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midifx/FondlineAudioProcessor.h"
+#include "midifx/MidiFxProcessor.h"
 
 #include <array>
 #include <atomic>
@@ -31,7 +31,7 @@ public:
     /** The ports' indices: after the plug-in's atom ports "in" (0) and "out" (1). */
     static constexpr uint32_t firstPortIndex = 2;
 
-    explicit Lv2SettingPorts (MidiFx::FondlineAudioProcessor& processorToFollowThePorts);
+    explicit Lv2SettingPorts (MidiFxProcessor& processorToFollowThePorts);
 
     /** True for the index of one of the three ports. */
     static bool isSettingPort (uint32_t portIndex) noexcept;
@@ -54,7 +54,7 @@ public:
 private:
     SettingParameter& parameter (Setting setting) const noexcept;
 
-    MidiFx::FondlineAudioProcessor& processor;
+    MidiFxProcessor& processor;
     std::array<const float*, numSettings> ports {};
     std::array<std::atomic<float>, numSettings> lastPortValues;
 };

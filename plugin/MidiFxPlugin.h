@@ -1,18 +1,15 @@
 #pragma once
 
-#include "midifx/FondlineAudioProcessor.h"
-#include "ui/MidiFxFondlineEditor.h"
+#include "midifx/MidiFxProcessor.h"
+#include "ui/MidiFxEditor.h"
 
 /** The processor the MIDI-effect plug-in instantiates: the MIDI-effect
     processor with its editor. */
-namespace MidiFx
-{
-class FondlineAudioProcessorWithEditor : public FondlineAudioProcessor
+class MidiFxPlugin : public MidiFxProcessor
 {
 public:
-    using FondlineAudioProcessor::FondlineAudioProcessor;
+    using MidiFxProcessor::MidiFxProcessor;
 
     bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return new FondlineEditor (*this); }
+    juce::AudioProcessorEditor* createEditor() override { return new MidiFxEditor (*this); }
 };
-} // namespace MidiFx

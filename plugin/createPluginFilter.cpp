@@ -1,23 +1,23 @@
 #include "createPluginFilter.h"
 
-#include "FondlineAudioProcessorWithEditor.h"
+#include "MidiFxPlugin.h"
 
 #include <utility>
 
 namespace
 {
-thread_local MidiFx::FondlineAudioProcessor* processorCreatedOnThisThread = nullptr;
+thread_local MidiFxProcessor* processorCreatedOnThisThread = nullptr;
 }
 
 /** The entry through which the plug-in wrappers create each instance. */
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    auto* processor = new MidiFx::FondlineAudioProcessorWithEditor();
+    auto* processor = new MidiFxPlugin();
     processorCreatedOnThisThread = processor;
     return processor;
 }
 
-MidiFx::FondlineAudioProcessor* takeProcessorCreatedOnThisThread() noexcept
+MidiFxProcessor* takeProcessorCreatedOnThisThread() noexcept
 {
     return std::exchange (processorCreatedOnThisThread, nullptr);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "midifx/FondlineAudioProcessor.h"
+#include "midifx/MidiFxProcessor.h"
 
 /** The processor that createPluginFilter() created last on the calling
     thread, handed over once: the LV2 entry takes the one JUCE's LV2 wrapper
     has just created for a new instance. Null when none was created since. */
-MidiFx::FondlineAudioProcessor* takeProcessorCreatedOnThisThread() noexcept;
+MidiFxProcessor* takeProcessorCreatedOnThisThread() noexcept;

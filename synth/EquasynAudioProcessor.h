@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/AudioProcessorWITHMidiInFilter.h"
-#include "engine/ZawMidiInput.h"
+#include "engine/NoteIntake.h"
 #include "synth/formula/FormulaContext.h"
 #include "synth/formula/FormulaField.h"
 #include "synth/patch/PatchLibrary.h"
@@ -31,7 +31,7 @@
     changeFormula allocates the formulas it compiled before it returns.
 */
 class EquasynAudioProcessor : public AudioProcessorWITHMidiInFilter,
-                              public ZawMidiInput,
+                              public NoteIntake,
                               public juce::CriticalSection,
                               public FormulaContext
 {

@@ -43,7 +43,7 @@ void EquasynAudioProcessor::fillNoteFrequencies() noexcept
 
 void EquasynAudioProcessor::setVoiceState (voiceState& record, int note, int velocity, int time, int octave)
 {
-    ZawMidiInput::setVoiceState (record, note, velocity, time, octave);
+    NoteIntake::setVoiceState (record, note, velocity, time, octave);
 
     const double frequency = noteFrequency[std::clamp (note, 0, 127)];
     record.frequency = octave == -1 ? frequency * 2.0 : frequency / std::ldexp (1.0, octave);

@@ -3,7 +3,7 @@
 #include "PianoRoll.h"
 #include "PngOutput.h"
 
-#include "midifx/FondlineAudioProcessor.h"
+#include "midifx/MidiFxProcessor.h"
 
 #include <iostream>
 #include <optional>
@@ -98,7 +98,7 @@ int runFxCommand (const juce::StringArray& args)
 std::vector<MidiPerformance::Event> runMidiEffect (const MidiPerformance& performance, const BassLineOptions& options,
                                                    const BlockRunner::Settings& run)
 {
-    MidiFx::FondlineAudioProcessor processor;
+    MidiFxProcessor processor;
     options.restoreInto (processor);
 
     std::vector<MidiPerformance::Event> bassLine;

@@ -8,7 +8,7 @@
 #include "WavOutput.h"
 #include "WholePatch.h"
 
-#include "bass/FondlineAudioProcessor.h"
+#include "bass/BassProcessor.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -103,7 +103,7 @@ std::optional<PatchRenderRequest> parseRequest (const juce::StringArray& args, i
 }
 
 /** Plays the key into the WAV file block by block, with a progress bar. */
-bool playKey (FondlineAudioProcessor& processor, const PatchRenderRequest& request, WavOutput& wav)
+bool playKey (BassProcessor& processor, const PatchRenderRequest& request, WavOutput& wav)
 {
     const double rate = request.rate;
     const auto total = std::max<int64_t> (1, std::llround (request.seconds * rate));
@@ -167,8 +167,8 @@ int runPatchRenderCommand (const juce::StringArray& args)
 
     // Built with no tone loaded; the patch goes through the synthesizer's
     // own reader, as the processor's load by name does.
-    FondlineAudioProcessor processor (true, true, {}, Tone::midiOutput, request->options.octaveTranspose,
-                                      request->options.lowestNote, nullptr, false);
+    BassProcessor processor (true, true, {}, Tone::midiOutput, request->options.octaveTranspose,
+                             request->options.lowestNote, nullptr, false);
     if (! loadWholePatch (processor, patchBytes, error))
         return errors.work (request->patch + ": " + error);
     processor.tone = Tone::builtInSynthesizer;

@@ -11,7 +11,7 @@
 #include "WavOutput.h"
 #include "WholePatch.h"
 
-#include "bass/FondlineAudioProcessor.h"
+#include "bass/BassProcessor.h"
 #include "hosting/ExternalInstrumentLoader.h"
 
 #include <cstdlib>
@@ -127,7 +127,7 @@ std::optional<RenderRequest> parseRequest (const juce::StringArray& args, int& s
     request.writesBassMidi = line.has ("--bass-midi");
     request.external = line.has ("--plugin");
     request.toneName =
-        request.external ? line.value ("--plugin") : line.value ("--tone", FondlineAudioProcessor::defaultPatchName);
+        request.external ? line.value ("--plugin") : line.value ("--tone", BassProcessor::defaultPatchName);
     return request;
 }
 
@@ -165,7 +165,7 @@ bool pluginFileIsWhole (const juce::String& identifier, juce::String& reason)
 /** The processor with its tone: a built-in patch found by name as the
     processor's load finds it, or an instrument plug-in (tone 2) with no
     patch. Null, with the exit status, when the tone does not exist. */
-std::unique_ptr<FondlineAudioProcessor> createProcessor (const RenderRequest& request, int& status)
+std::unique_ptr<BassProcessor> createProcessor (const RenderRequest& request, int& status)
 {
     bool factory = true;
     int index = 0;
@@ -181,10 +181,10 @@ std::unique_ptr<FondlineAudioProcessor> createProcessor (const RenderRequest& re
     std::srand (1);
 
     const auto& options = request.options;
-    auto processor = std::make_unique<FondlineAudioProcessor> (
-        true, true, request.external ? juce::String() : request.toneName,
-        request.external ? Tone::externalInstrument : Tone::builtInSynthesizer, options.octaveTranspose,
-        options.lowestNote, nullptr, options.doNotRelease);
+    auto processor =
+        std::make_unique<BassProcessor> (true, true, request.external ? juce::String() : request.toneName,
+                                         request.external ? Tone::externalInstrument : Tone::builtInSynthesizer,
+                                         options.octaveTranspose, options.lowestNote, nullptr, options.doNotRelease);
     processor->volume = request.volume;
 
     // A user patch is a file that may be damaged: it must load whole, as
@@ -222,8 +222,8 @@ std::unique_ptr<FondlineAudioProcessor> createProcessor (const RenderRequest& re
 
 /** Plays the performance into the WAV file with a progress bar; returns
     the seconds it took, or a negative value when writing failed. */
-double renderAudio (FondlineAudioProcessor& processor, const MidiPerformance& performance,
-                    const BlockRunner::Settings& run, WavOutput& wav)
+double renderAudio (BassProcessor& processor, const MidiPerformance& performance, const BlockRunner::Settings& run,
+                    WavOutput& wav)
 {
     const double startedMs = juce::Time::getMillisecondCounterHiRes();
     ProgressBar progress (BlockRunner::totalSamples (performance, run));

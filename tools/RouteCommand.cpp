@@ -5,8 +5,8 @@
 #include "OutputFile.h"
 #include "SoundingNotes.h"
 
-#include "bass/FondlineAudioProcessor.h"
-#include "midiout/FondlineMidiProcessor.h"
+#include "bass/BassProcessor.h"
+#include "midiout/MidiOutRouter.h"
 
 #include <cmath>
 #include <iostream>
@@ -191,8 +191,8 @@ int runRouteCommand (const juce::StringArray& args)
 
     // The application's set-up with the tone on MIDI output, both outputs
     // open, and the standalone's processor supplying settings and filter.
-    FondlineAudioProcessor processor (true, true, {}, Tone::midiOutput, options.octaveTranspose, options.lowestNote,
-                                      nullptr, options.doNotRelease);
+    BassProcessor processor (true, true, {}, Tone::midiOutput, options.octaveTranspose, options.lowestNote, nullptr,
+                             options.doNotRelease);
     processor.filterMidiChannel = filterChannel != 0;
     processor.midiChannel = filterChannel;
     processor.filterMidiRange = filterRange;
@@ -206,7 +206,7 @@ int runRouteCommand (const juce::StringArray& args)
     outputs.otherNotes = std::make_unique<RecordingOutput> (clock, otherNotes);
     const std::atomic<int> bassChannel { bassChannelOption }, otherNotesChannel { otherChannelOption };
 
-    FondlineMidiProcessor router (
+    MidiOutRouter router (
         outputs, bassChannel, otherNotesChannel, [&processor] { return processor.currentSettings(); }, &processor,
         clock);
 

@@ -5,8 +5,8 @@
 #include "OutputFile.h"
 #include "PngOutput.h"
 
-#include "ui/FondlineEditor.h"
-#include "ui/MidiFxFondlineEditor.h"
+#include "ui/BassEditor.h"
+#include "ui/MidiFxEditor.h"
 
 #include <iostream>
 
@@ -82,9 +82,9 @@ int runSnapshotCommand (const juce::StringArray& args)
     juce::Image image;
     if (form == "plugin")
     {
-        MidiFx::FondlineAudioProcessor processor;
+        MidiFxProcessor processor;
         options.restoreInto (processor);
-        MidiFx::FondlineEditor editor (processor);
+        MidiFxEditor editor (processor);
         image = editor.createComponentSnapshot (editor.getLocalBounds());
     }
     else
@@ -95,10 +95,10 @@ int runSnapshotCommand (const juce::StringArray& args)
             return errors.work ("--tone: no patch named \"" + tone + "\" (fondline-cli patch list shows them)");
 
         const bool midiOutput = tone == midiOutputTone;
-        FondlineAudioProcessor processor (true, true, midiOutput ? juce::String() : tone,
-                                          midiOutput ? Tone::midiOutput : Tone::builtInSynthesizer,
-                                          options.octaveTranspose, options.lowestNote, nullptr, options.doNotRelease);
-        FondlineEditor editor (processor);
+        BassProcessor processor (true, true, midiOutput ? juce::String() : tone,
+                                 midiOutput ? Tone::midiOutput : Tone::builtInSynthesizer, options.octaveTranspose,
+                                 options.lowestNote, nullptr, options.doNotRelease);
+        BassEditor editor (processor);
         deliverPendingMessages();
         image = editor.createComponentSnapshot (editor.getLocalBounds());
     }

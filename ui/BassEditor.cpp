@@ -1,4 +1,4 @@
-#include "FondlineEditor.h"
+#include "BassEditor.h"
 #include "WindowPlacement.h"
 
 #include "hosting/ExternalInstrumentLoader.h"
@@ -8,8 +8,8 @@
 #include <iostream>
 #include <map>
 
-FondlineEditor::FondlineEditor (FondlineAudioProcessor& audioProcessor)
-    : FondlineEditorBase (audioProcessor, audioProcessor),
+BassEditor::BassEditor (BassProcessor& audioProcessor)
+    : BassLineEditorBase (audioProcessor, audioProcessor),
       ExternalPluginWindowOwner (pluginEditorButton.get(), &audioProcessor),
       levelWarning (audioProcessor.outputOverLevel, *volumeSlider), bassProcessor (audioProcessor)
 {
@@ -40,7 +40,7 @@ FondlineEditor::FondlineEditor (FondlineAudioProcessor& audioProcessor)
     addChildComponent (instrumentMessage);
 }
 
-FondlineEditor::~FondlineEditor()
+BassEditor::~BassEditor()
 {
     // The chooser's menu and the instrument's window go before the controls.
     juce::PopupMenu::dismissAllActiveMenus();
@@ -48,7 +48,7 @@ FondlineEditor::~FondlineEditor()
     closeInstrumentEditor();
 }
 
-void FondlineEditor::fillToneBox()
+void BassEditor::fillToneBox()
 {
     juce::String name;
     int category = 0;
@@ -76,13 +76,13 @@ void FondlineEditor::fillToneBox()
     toneBox->addItem (externalPluginItemText(), externalPluginId);
 }
 
-juce::String FondlineEditor::externalPluginItemText() const
+juce::String BassEditor::externalPluginItemText() const
 {
     const auto* instrument = bassProcessor.externalInstance.get();
     return TRANS ("External Plugin") + (instrument != nullptr ? ": " + instrument->getName() : juce::String());
 }
 
-int FondlineEditor::idOfPatch (const juce::String& name) const
+int BassEditor::idOfPatch (const juce::String& name) const
 {
     for (int index = 0; index < toneBox->getNumItems(); ++index)
         if (toneBox->getItemText (index) == name)
@@ -90,13 +90,13 @@ int FondlineEditor::idOfPatch (const juce::String& name) const
     return 0;
 }
 
-void FondlineEditor::showEngineState()
+void BassEditor::showEngineState()
 {
     showBassLineSettings();
     showTone();
 }
 
-void FondlineEditor::showTone()
+void BassEditor::showTone()
 {
     // While the instrument chooser is open the box shows the choice being made.
     if (choosingInstrument)
@@ -125,15 +125,15 @@ void FondlineEditor::showTone()
 }
 
 //==============================================================================
-void FondlineEditor::comboBoxChanged (juce::ComboBox* box)
+void BassEditor::comboBoxChanged (juce::ComboBox* box)
 {
     if (box == toneBox.get())
         chooseTone (box->getSelectedId());
     else
-        FondlineEditorBase::comboBoxChanged (box);
+        BassLineEditorBase::comboBoxChanged (box);
 }
 
-void FondlineEditor::chooseTone (int id)
+void BassEditor::chooseTone (int id)
 {
     if (id == externalPluginId)
     {
@@ -172,22 +172,22 @@ void FondlineEditor::chooseTone (int id)
     }
 }
 
-void FondlineEditor::sliderValueChanged (juce::Slider* slider)
+void BassEditor::sliderValueChanged (juce::Slider* slider)
 {
     // The slider shows the square root of the gain: 0.5 is a gain of 0.25.
     if (slider == volumeSlider.get())
         bassProcessor.volume = slider->getValue() * slider->getValue();
 }
 
-void FondlineEditor::buttonClicked (juce::Button* button)
+void BassEditor::buttonClicked (juce::Button* button)
 {
     if (button == pluginEditorButton.get())
         showInstrumentEditor();
     else
-        FondlineEditorBase::buttonClicked (button);
+        BassLineEditorBase::buttonClicked (button);
 }
 
-void FondlineEditor::showInstrumentEditor()
+void BassEditor::showInstrumentEditor()
 {
     auto* instrument = bassProcessor.externalInstance.get();
     if (instrument == nullptr)
@@ -218,7 +218,7 @@ void FondlineEditor::showInstrumentEditor()
     externalPluginWindow->setVisible (true);
 }
 
-void FondlineEditor::closeInstrumentEditor()
+void BassEditor::closeInstrumentEditor()
 {
     if (externalPluginWindow == nullptr)
         return;
@@ -230,30 +230,30 @@ void FondlineEditor::closeInstrumentEditor()
     externalPluginWindow.reset();
 }
 
-void FondlineEditor::paintOverChildren (juce::Graphics& g)
+void BassEditor::paintOverChildren (juce::Graphics& g)
 {
     levelWarning.paintOver (g);
 }
 
 //==============================================================================
-void FondlineEditor::SetToneIsExternalPlugin()
+void BassEditor::SetToneIsExternalPlugin()
 {
     CreateExternalProcessor();
 }
 
-void FondlineEditor::CreateExternalProcessor()
+void BassEditor::CreateExternalProcessor()
 {
     choosingInstrument = true;
     toneBox->setSelectedId (externalPluginId, juce::dontSendNotification);
     juce::MessageManager::callAsync (
-        [editor = juce::Component::SafePointer<FondlineEditor> (this)]
+        [editor = juce::Component::SafePointer<BassEditor> (this)]
         {
             if (editor != nullptr && editor->openInstrumentChooser)
                 editor->openInstrumentChooser (*editor);
         });
 }
 
-void FondlineEditor::showInstrumentChooser (FondlineEditor& editor)
+void BassEditor::showInstrumentChooser (BassEditor& editor)
 {
     const auto installed = findInstalledInstruments();
 
@@ -277,7 +277,7 @@ void FondlineEditor::showInstrumentChooser (FondlineEditor& editor)
     menu.addItem (browseId, TRANS ("Browse..."));
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (editor.toneBox.get()),
-                        [safeEditor = juce::Component::SafePointer<FondlineEditor> (&editor), installed] (int result)
+                        [safeEditor = juce::Component::SafePointer<BassEditor> (&editor), installed] (int result)
                         {
                             if (safeEditor == nullptr)
                                 return;
@@ -291,7 +291,7 @@ void FondlineEditor::showInstrumentChooser (FondlineEditor& editor)
                         });
 }
 
-void FondlineEditor::browseForInstrument()
+void BassEditor::browseForInstrument()
 {
     fileChooser = std::make_unique<juce::FileChooser> (TRANS ("open vst instrument plugin..."), juce::File(),
                                                        juce::String(), true, false, nullptr);
@@ -301,7 +301,7 @@ void FondlineEditor::browseForInstrument()
                                  | juce::FileBrowserComponent::canSelectDirectories;
     fileChooser->launchAsync (
         chooserFlags,
-        [editor = juce::Component::SafePointer<FondlineEditor> (this)] (const juce::FileChooser& chooser)
+        [editor = juce::Component::SafePointer<BassEditor> (this)] (const juce::FileChooser& chooser)
         {
             if (editor == nullptr)
                 return;
@@ -313,7 +313,7 @@ void FondlineEditor::browseForInstrument()
         });
 }
 
-bool FondlineEditor::chooseExternalInstrument (const juce::String& identifier)
+bool BassEditor::chooseExternalInstrument (const juce::String& identifier)
 {
     juce::String error;
     auto instrument = createExternalInstrument (identifier, error);
@@ -341,7 +341,7 @@ bool FondlineEditor::chooseExternalInstrument (const juce::String& identifier)
     return true;
 }
 
-void FondlineEditor::cancelInstrumentChoice()
+void BassEditor::cancelInstrumentChoice()
 {
     choosingInstrument = false;
 
@@ -351,14 +351,14 @@ void FondlineEditor::cancelInstrumentChoice()
     {
         bassProcessor.requestTone (Tone::builtInSynthesizer);
         if (bassProcessor.programName.isEmpty())
-            bassProcessor.load (FondlineAudioProcessor::defaultPatchName);
+            bassProcessor.load (BassProcessor::defaultPatchName);
     }
 
     // The box shows the tone that plays.
     showTone();
 }
 
-void FondlineEditor::showInstrumentMessage (const juce::String& message)
+void BassEditor::showInstrumentMessage (const juce::String& message)
 {
     instrumentMessage.setText (message, juce::dontSendNotification);
     instrumentMessage.setTooltip (message);

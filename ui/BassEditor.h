@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FondlineEditorBase.h"
+#include "BassLineEditorBase.h"
 #include "LevelWarning.h"
 
-#include "bass/FondlineAudioProcessor.h"
+#include "bass/BassProcessor.h"
 #include "hosting/AudioProcessorWithExternalPlugin.h"
 
 #include <functional>
@@ -19,7 +19,7 @@
     "MIDI Out..." too). When the synthesizer's output passes the warning
     level, the volume slider shows it for a moment.
 */
-class FondlineEditor : public FondlineEditorBase, public ExternalPluginWindowOwner
+class BassEditor : public BassLineEditorBase, public ExternalPluginWindowOwner
 {
 public:
     /** Tone box IDs beside the patches (factory patch index + 1, then
@@ -27,8 +27,8 @@ public:
     static constexpr int midiOutputId = -1;
     static constexpr int externalPluginId = -2;
 
-    explicit FondlineEditor (FondlineAudioProcessor& audioProcessor);
-    ~FondlineEditor() override;
+    explicit BassEditor (BassProcessor& audioProcessor);
+    ~BassEditor() override;
 
     void comboBoxChanged (juce::ComboBox*) override;
     void sliderValueChanged (juce::Slider*) override;
@@ -60,11 +60,11 @@ public:
 
     /** Opens the instrument chooser: the installed instruments by format, and
         "Browse..." for the file chooser. Tests put their own chooser here. */
-    std::function<void (FondlineEditor&)> openInstrumentChooser = showInstrumentChooser;
+    std::function<void (BassEditor&)> openInstrumentChooser = showInstrumentChooser;
 
     /** The installed instruments by format, then "Browse...", as a menu
         below the tone box. */
-    static void showInstrumentChooser (FondlineEditor& editor);
+    static void showInstrumentChooser (BassEditor& editor);
 
     /** The file chooser titled "open vst instrument plugin...", for a VST-2
         file or a VST3 bundle anywhere. */
@@ -99,9 +99,9 @@ private:
     void showInstrumentEditor();
     void closeInstrumentEditor();
 
-    FondlineAudioProcessor& bassProcessor;
+    BassProcessor& bassProcessor;
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool choosingInstrument = false;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassEditor)
 };

@@ -1,4 +1,4 @@
-#include "FondlineEditorBase.h"
+#include "BassLineEditorBase.h"
 
 #include "engine/BassPitch.h"
 
@@ -29,14 +29,14 @@ void drawArtwork (juce::Graphics& g, const juce::Image& image, juce::Rectangle<i
 }
 } // namespace
 
-const juce::Image& FondlineEditorBase::getBackground()
+const juce::Image& BassLineEditorBase::getBackground()
 {
     static const juce::Image background = loadImage (EditorImages::resource_FondlineEditor_metal_bleu_png,
                                                      EditorImages::resource_FondlineEditor_metal_bleu_pngSize);
     return background;
 }
 
-FondlineEditorBase::FondlineEditorBase (juce::AudioProcessor& audioProcessor, BassLineEngine& bassLineEngine)
+BassLineEditorBase::BassLineEditorBase (juce::AudioProcessor& audioProcessor, BassLineEngine& bassLineEngine)
     : juce::AudioProcessorEditor (audioProcessor), engine (bassLineEngine), zawLookAndFeel (&getBackground(), this)
 {
     volumeSlider = std::make_unique<juce::Slider> ("VOL");
@@ -113,7 +113,7 @@ FondlineEditorBase::FondlineEditorBase (juce::AudioProcessor& audioProcessor, Ba
     startTimerHz (20);
 }
 
-FondlineEditorBase::~FondlineEditorBase()
+BassLineEditorBase::~BassLineEditorBase()
 {
     stopTimer();
     volumeSlider.reset();
@@ -126,7 +126,7 @@ FondlineEditorBase::~FondlineEditorBase()
     setLookAndFeel (nullptr);
 }
 
-void FondlineEditorBase::showBassLineSettings()
+void BassLineEditorBase::showBassLineSettings()
 {
     const auto settings = engine.requestedSettings();
     octaveTransposeBox->setSelectedItemIndex (settings.octaveTranspose, juce::dontSendNotification);
@@ -134,7 +134,7 @@ void FondlineEditorBase::showBassLineSettings()
     doNotReleaseButton->setToggleState (settings.doNotRelease, juce::dontSendNotification);
 }
 
-void FondlineEditorBase::paint (juce::Graphics& g)
+void BassLineEditorBase::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colours::black);
     g.drawImageAt (getBackground(), 0, 0);
@@ -145,7 +145,7 @@ void FondlineEditorBase::paint (juce::Graphics& g)
     drawArtwork (g, lowestNoteImage, lowestNoteCaptionArea);
 }
 
-void FondlineEditorBase::comboBoxChanged (juce::ComboBox* box)
+void BassLineEditorBase::comboBoxChanged (juce::ComboBox* box)
 {
     if (box == octaveTransposeBox.get())
         chooseOctaveTranspose (box->getSelectedItemIndex());
@@ -153,7 +153,7 @@ void FondlineEditorBase::comboBoxChanged (juce::ComboBox* box)
         chooseLowestNote (box->getSelectedItemIndex());
 }
 
-void FondlineEditorBase::buttonClicked (juce::Button* button)
+void BassLineEditorBase::buttonClicked (juce::Button* button)
 {
     if (button == doNotReleaseButton.get())
         chooseDoNotRelease (button->getToggleState());

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-/** What both forms of FondlineEditor share: the 750 x 155 brushed-metal
+/** What both forms of BassEditor share: the 750 x 155 brushed-metal
     panel with its artwork, every control at its place, and the settings both
     processors have (octave, lowest note, "do not release"), changed through
     the bass-line engine's pending-change protocol.
@@ -22,7 +22,7 @@
     boxes up. Controls are direct children of the editor, so that the look
     finds each one's place over the background.
 */
-class FondlineEditorBase : public juce::AudioProcessorEditor,
+class BassLineEditorBase : public juce::AudioProcessorEditor,
                            public juce::Slider::Listener,
                            public juce::ComboBox::Listener,
                            public juce::Button::Listener,
@@ -32,7 +32,7 @@ public:
     static constexpr int editorWidth = 750;
     static constexpr int editorHeight = 155;
 
-    ~FondlineEditorBase() override;
+    ~BassLineEditorBase() override;
 
     /** The background, then the title and the captions at their places. */
     void paint (juce::Graphics&) override;
@@ -52,7 +52,7 @@ public:
 protected:
     /** Builds every control, hides the debug label and the editor button,
         and sets the editor's size. */
-    FondlineEditorBase (juce::AudioProcessor& audioProcessor, BassLineEngine& bassLineEngine);
+    BassLineEditorBase (juce::AudioProcessor& audioProcessor, BassLineEngine& bassLineEngine);
 
     /** Shows the engine's octave, lowest note and "do not release" (as
         requested, a change still pending included) without notifying the
@@ -96,5 +96,5 @@ protected:
 private:
     void timerCallback() override { showEngineState(); }
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineEditorBase)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassLineEditorBase)
 };

@@ -1,9 +1,7 @@
-#include "MidiFxFondlineEditor.h"
+#include "MidiFxEditor.h"
 
-namespace MidiFx
-{
-FondlineEditor::FondlineEditor (FondlineAudioProcessor& audioProcessor)
-    : FondlineEditorBase (audioProcessor, audioProcessor), fx (audioProcessor)
+MidiFxEditor::MidiFxEditor (MidiFxProcessor& audioProcessor)
+    : BassLineEditorBase (audioProcessor, audioProcessor), fx (audioProcessor)
 {
     octaveTransposeCaptionArea = { 393, 36, 229, 25 };
     lowestNoteCaptionArea = { 393, 73, 163, 25 };
@@ -23,7 +21,7 @@ FondlineEditor::FondlineEditor (FondlineAudioProcessor& audioProcessor)
     resized();
 }
 
-void FondlineEditor::resized()
+void MidiFxEditor::resized()
 {
     // Taken once, from the places the boxes were created at.
     static const auto octaveTransposeBoxRectangle = octaveTransposeBox->getBounds().translated (50, -20);
@@ -32,4 +30,3 @@ void FondlineEditor::resized()
     octaveTransposeBox->setBounds (octaveTransposeBoxRectangle);
     lowestNoteBox->setBounds (lowestNoteRectangle);
 }
-} // namespace MidiFx

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "FondlineEditorBase.h"
+#include "BassLineEditorBase.h"
 
-#include "midifx/FondlineAudioProcessor.h"
+#include "midifx/MidiFxProcessor.h"
 
-namespace MidiFx
-{
 /** The MIDI effect's editor: the octave, the lowest note and "do not release"
     on the same panel as the application's editor, each attached to its host
     parameter: a choice here is a change gesture the host hears and records,
@@ -13,10 +11,10 @@ namespace MidiFx
     and the instrument editor button exist but stay hidden and disabled; the
     two boxes sit 50 pixels right and 20 up from their places in the
     application, where the missing tone box leaves room. */
-class FondlineEditor : public FondlineEditorBase
+class MidiFxEditor : public BassLineEditorBase
 {
 public:
-    explicit FondlineEditor (FondlineAudioProcessor& audioProcessor);
+    explicit MidiFxEditor (MidiFxProcessor& audioProcessor);
 
     /** Moves the two boxes to the places the first editor of the program gave
         them, so that every editor shows them at the same place. */
@@ -27,8 +25,7 @@ private:
     void chooseLowestNote (int itemIndex) override { fx.changeLowestNote (itemIndex); }
     void chooseDoNotRelease (bool on) override { fx.changeDoNotRelease (on); }
 
-    FondlineAudioProcessor& fx;
+    MidiFxProcessor& fx;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FondlineEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiFxEditor)
 };
-} // namespace MidiFx

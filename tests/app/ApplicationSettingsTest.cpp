@@ -213,7 +213,7 @@ TEST_F (ApplicationSettingsTest, AToneThatNamesNoPatchStartsWithTheDefaultToneAn
                 if (juce::String (toneType) == "0")
                 {
                     EXPECT_EQ (app.getProcessor()->programName, "Heavy Bass Guitar");
-                    auto* editor = dynamic_cast<FondlineEditor*> (app.getProcessor()->getActiveEditor());
+                    auto* editor = dynamic_cast<BassEditor*> (app.getProcessor()->getActiveEditor());
                     ASSERT_NE (editor, nullptr);
                     EXPECT_EQ (editor->toneBox->getText(), "Heavy Bass Guitar");
                 }

@@ -105,7 +105,7 @@ TEST_F (DeviceWatchTest, AKeyboardPulledOutLetsGoOfWhatItHeldAndOfNothingElse)
     ASSERT_EQ (keysOut.soundingNotes(), 1);
 
     // Past the router's chord window, so that B's key is no late bass key.
-    juce::Thread::sleep ((int)FondlineMidiProcessor::chordWindowMs + 30);
+    juce::Thread::sleep ((int)MidiOutRouter::chordWindowMs + 30);
     app.midiInputs = { b };
     app.getMidiInputWatcher()->checkNow();
     EXPECT_EQ (bassOut.soundingNotes(), 0) << "the bass A held";

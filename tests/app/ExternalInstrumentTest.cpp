@@ -66,11 +66,11 @@ struct ExternalInstrumentTest : ::testing::Test
 
     StandaloneBassProcessor& processor() { return *app->getProcessor(); }
 
-    FondlineEditor& editor()
+    BassEditor& editor()
     {
-        auto* editor = dynamic_cast<FondlineEditor*> (processor().getActiveEditor());
+        auto* editor = dynamic_cast<BassEditor*> (processor().getActiveEditor());
         if (editor == nullptr)
-            throw std::logic_error ("the application shows no FondlineEditor");
+            throw std::logic_error ("the application shows no BassEditor");
         return *editor;
     }
 
@@ -312,14 +312,14 @@ TEST_F (ExternalInstrumentTest, ABuiltInToneClosesTheWindowAndHidesTheToggleAndE
     auto* instrument = processor().externalInstance.get();
     editor().pluginEditorButton->setToggleState (true, juce::sendNotificationSync);
     int chooserOpened = 0;
-    editor().openInstrumentChooser = [&] (FondlineEditor&) { ++chooserOpened; };
+    editor().openInstrumentChooser = [&] (BassEditor&) { ++chooserOpened; };
 
     editor().toneBox->setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (editor().externalPluginWindow, nullptr);
     EXPECT_FALSE (editor().pluginEditorButton->isVisible());
     EXPECT_EQ (processor().externalInstance.get(), instrument);
 
-    editor().toneBox->setSelectedId (FondlineEditor::externalPluginId, juce::sendNotificationSync);
+    editor().toneBox->setSelectedId (BassEditor::externalPluginId, juce::sendNotificationSync);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (chooserOpened, 0) << "the loaded instrument is used again";
     EXPECT_EQ (processor().externalInstance.get(), instrument);
@@ -331,10 +331,10 @@ TEST_F (ExternalInstrumentTest, TheMenuItemOpensTheChooserAndACancelledChoiceSho
 {
     start();
     int chooserOpened = 0;
-    editor().openInstrumentChooser = [&] (FondlineEditor&) { ++chooserOpened; };
+    editor().openInstrumentChooser = [&] (BassEditor&) { ++chooserOpened; };
 
     editor().SetToneIsExternalPlugin();
-    EXPECT_EQ (editor().toneBox->getSelectedId(), FondlineEditor::externalPluginId);
+    EXPECT_EQ (editor().toneBox->getSelectedId(), BassEditor::externalPluginId);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (chooserOpened, 1);
     EXPECT_EQ (processor().tone, Tone::builtInSynthesizer) << "nothing chosen yet";
@@ -448,7 +448,7 @@ TEST_F (ExternalInstrumentTest, QuittingWithAnInstrumentKeepsItsStateAndTheNextS
     auto* parameter = processor().externalInstance->getParameters()[3];
     EXPECT_EQ (parameter->getName (32), "Glide");
     EXPECT_NEAR (parameter->getValue(), 0.125f, 1.0e-6f);
-    EXPECT_EQ (editor().toneBox->getSelectedId(), FondlineEditor::externalPluginId);
+    EXPECT_EQ (editor().toneBox->getSelectedId(), BassEditor::externalPluginId);
     EXPECT_EQ (editor().toneBox->getText(), "External Plugin: " + processor().externalInstance->getName());
     EXPECT_TRUE (editor().pluginEditorButton->isVisible());
     EXPECT_FALSE (editor().pluginEditorButton->getToggleState());
@@ -491,7 +491,7 @@ TEST_F (ExternalInstrumentTest, ASavedInstrumentThatNoLongerLoadsStartsWithNoneA
 
     start();
     int chooserOpened = 0;
-    editor().openInstrumentChooser = [&] (FondlineEditor&) { ++chooserOpened; };
+    editor().openInstrumentChooser = [&] (BassEditor&) { ++chooserOpened; };
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (processor().externalInstance, nullptr);
     EXPECT_TRUE (processor().externalPluginPath.isEmpty());

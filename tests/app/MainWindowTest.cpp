@@ -8,7 +8,7 @@
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
 
-#include "midiout/FondlineMidiOutSelectorComponent.h"
+#include "midiout/MidiOutSelectorComponent.h"
 
 #include "tests/support/WindowIconProperty.h"
 
@@ -134,12 +134,11 @@ TEST_F (MainWindowTest, MidiOutSwitchesTheToneToMidiOutput)
     auto& window = dynamic_cast<FondlineStandAloneApplication::FondlineMainWindow&> (app.window());
     window.menuItemSelected (5, 0);
     EXPECT_TRUE (window.midiOutSelectorWindow.isVisible());
-    EXPECT_NE (dynamic_cast<FondlineMidiOutSelectorComponent*> (window.midiOutSelectorWindow.getContentComponent()),
-               nullptr);
+    EXPECT_NE (dynamic_cast<MidiOutSelectorComponent*> (window.midiOutSelectorWindow.getContentComponent()), nullptr);
     EXPECT_EQ (app.getProcessor()->tone, Tone::midiOutput);
 
     // The editor shows it: "MIDI Output" in the tone box, the volume disabled.
-    auto* editor = dynamic_cast<FondlineEditor*> (app.getProcessor()->getActiveEditor());
+    auto* editor = dynamic_cast<BassEditor*> (app.getProcessor()->getActiveEditor());
     ASSERT_NE (editor, nullptr);
     for (int i = 0; i < 250 && editor->toneBox->getText() != "MIDI Output"; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

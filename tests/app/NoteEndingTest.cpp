@@ -76,7 +76,7 @@ struct NoteEndingTest : ::testing::Test
 
     StandaloneBassProcessor& processor() { return *app.getProcessor(); }
 
-    FondlineEditor& editor() { return *dynamic_cast<FondlineEditor*> (processor().getActiveEditor()); }
+    BassEditor& editor() { return *dynamic_cast<BassEditor*> (processor().getActiveEditor()); }
 
     MidiInFilterComponent& filterWindow()
     {
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P (DoNotRelease, Quitting, ::testing::Bool());
 TEST_P (Quitting, EndsEveryNoteOnBothMidiOutputsLiftsThePedalAndSendsAllNotesOff)
 {
     const bool doNotRelease = GetParam();
-    chooseTone (FondlineEditor::midiOutputId);
+    chooseTone (BassEditor::midiOutputId);
     if (doNotRelease)
     {
         editor().doNotReleaseButton->setToggleState (true, juce::sendNotificationSync);
@@ -178,7 +178,7 @@ TEST_P (Quitting, EndsEveryNoteOnBothMidiOutputsLiftsThePedalAndSendsAllNotesOff
 
 TEST_F (NoteEndingTest, QuittingWaitsForTheBlockThatEndsTheInstrumentsNote)
 {
-    chooseTone (FondlineEditor::externalPluginId);
+    chooseTone (BassEditor::externalPluginId);
     play (noteOn (48, 100));
     blocks (1);
     ASSERT_EQ (instrument->ledger.soundingNotes(), 1);
@@ -201,7 +201,7 @@ TEST_F (NoteEndingTest, QuittingWaitsForTheBlockThatEndsTheInstrumentsNote)
 
 TEST_F (NoteEndingTest, KeysANewMidiInFilterHidesEndOnEverySinkAndTheBassLineGoesOn)
 {
-    for (const int tone : { FondlineEditor::midiOutputId, FondlineEditor::externalPluginId, heavyBassGuitarId })
+    for (const int tone : { BassEditor::midiOutputId, BassEditor::externalPluginId, heavyBassGuitarId })
     {
         SCOPED_TRACE (tone);
         chooseTone (tone);
@@ -237,7 +237,7 @@ TEST_F (NoteEndingTest, KeysANewMidiInFilterHidesEndOnEverySinkAndTheBassLineGoe
 TEST_F (NoteEndingTest, PanicEndsEveryNoteOnEverySinkTheKeptBassIncludedAndLiftsThePedal)
 {
     editor().doNotReleaseButton->setToggleState (true, juce::sendNotificationSync);
-    for (const int tone : { FondlineEditor::midiOutputId, FondlineEditor::externalPluginId, heavyBassGuitarId })
+    for (const int tone : { BassEditor::midiOutputId, BassEditor::externalPluginId, heavyBassGuitarId })
     {
         SCOPED_TRACE (tone);
         chooseTone (tone);
@@ -308,7 +308,7 @@ struct RandomSession
                 break;
             case 11:
             {
-                const int tones[] = { FondlineEditor::midiOutputId, FondlineEditor::externalPluginId, bassGuitarId,
+                const int tones[] = { BassEditor::midiOutputId, BassEditor::externalPluginId, bassGuitarId,
                                       heavyBassGuitarId };
                 test.editor().toneBox->setSelectedId (tones[pick (0, 3)], juce::sendNotificationSync);
                 break;

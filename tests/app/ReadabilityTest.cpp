@@ -70,7 +70,7 @@ TEST_F (ReadabilityTest, TheEditor)
 {
     auto* editor = app.getProcessor()->getActiveEditor();
     ASSERT_NE (editor, nullptr);
-    if (auto* fondlineEditor = dynamic_cast<FondlineEditor*> (editor))
+    if (auto* fondlineEditor = dynamic_cast<BassEditor*> (editor))
         fondlineEditor->showInstrumentMessage ("the instrument could not be loaded");
     expectReadable (*editor, 5);
 }

@@ -1,20 +1,20 @@
 #include "BassProcessorHarness.h"
 
-#include "bass/FondlineAudioProcessor.h"
+#include "bass/BassProcessor.h"
 #include "engine/readAndWriteDataChunk.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::MemoryBlock stateOf (FondlineAudioProcessor& processor)
+juce::MemoryBlock stateOf (BassProcessor& processor)
 {
     juce::MemoryBlock block;
     processor.getStateInformation (block);
     return block;
 }
 
-void restore (FondlineAudioProcessor& processor, const juce::MemoryBlock& block)
+void restore (BassProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
@@ -22,7 +22,7 @@ void restore (FondlineAudioProcessor& processor, const juce::MemoryBlock& block)
 
 TEST (BassProcessorState, RoundTripCarriesPatchVolumeAndSettingsInThisOrder)
 {
-    FondlineAudioProcessor saved (true, true, "Violin", Tone::builtInSynthesizer, 3, 45, nullptr, true);
+    BassProcessor saved (true, true, "Violin", Tone::builtInSynthesizer, 3, 45, nullptr, true);
     saved.setParameterAndNotifyingHostIfItHasToBe (0, 0.5f);
     const auto block = stateOf (saved);
 
@@ -44,7 +44,7 @@ TEST (BassProcessorState, RoundTripCarriesPatchVolumeAndSettingsInThisOrder)
     EXPECT_EQ (tone, 0);
     EXPECT_EQ (doNotRelease, 1);
 
-    FondlineAudioProcessor restored (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
+    BassProcessor restored (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
     restore (restored, block);
     EXPECT_EQ (restored.programName, "Violin");
     EXPECT_EQ (restored.volume, 0.5) << "the block's volume wins over the patch's";
@@ -57,7 +57,7 @@ TEST (BassProcessorState, RoundTripCarriesPatchVolumeAndSettingsInThisOrder)
 
 TEST (BassProcessorState, ABlockWithoutPatchNameKeepsThePatchAndAbsentSettingsKeepTheirValues)
 {
-    FondlineAudioProcessor processor (true, true, {}, Tone::builtInSynthesizer, 1, 42, nullptr, true);
+    BassProcessor processor (true, true, {}, Tone::builtInSynthesizer, 1, 42, nullptr, true);
     processor.setParameterAndNotifyingHostIfItHasToBe (0, 0.75f);
 
     juce::MemoryBlock block;
@@ -84,7 +84,7 @@ TEST (BassProcessorState, ABlockWithoutPatchNameKeepsThePatchAndAbsentSettingsKe
 
 TEST (BassProcessorState, PatchesLoadedThroughTheSynthesizerAreNotReadAsProcessorState)
 {
-    FondlineAudioProcessor processor (true, true, {}, Tone::builtInSynthesizer, 1, 42, nullptr, false);
+    BassProcessor processor (true, true, {}, Tone::builtInSynthesizer, 1, 42, nullptr, false);
 
     static_cast<EquasynAudioProcessor&> (processor).load ("Violin");
     EXPECT_EQ (processor.programName, "Violin");

@@ -51,7 +51,7 @@ TEST (BassProcessor, ConstructionLoadsTheBuiltInToneOnlyForToneZero)
 
     for (const auto& c : cases)
     {
-        FondlineAudioProcessor processor (true, true, c.name, c.tone, 2, 45, nullptr, true);
+        BassProcessor processor (true, true, c.name, c.tone, 2, 45, nullptr, true);
         EXPECT_EQ (processor.programName, c.loaded) << toInt (c.tone) << " " << c.name;
         EXPECT_EQ (processor.InternalAudioIsEnabled(), c.tone == Tone::builtInSynthesizer);
         EXPECT_EQ (processor.IsExternalPluginSelected(), c.tone == Tone::externalInstrument);
@@ -103,13 +103,13 @@ TEST (BassProcessor, SettingsChangeReleasesTheSoundingVoiceThenAppliesInToneZero
 
 TEST (BassProcessor, WithoutAudioASettingsChangeAppliesAtOnceAndSilencesTheOwner)
 {
-    struct Remover : FondlineAudioProcessor::AllNoteRemoverExternal
+    struct Remover : BassProcessor::AllNoteRemoverExternal
     {
         int calls = 0;
         void AllNoteRemoverExecute() override { ++calls; }
     } remover;
 
-    FondlineAudioProcessor processor (true, true, {}, Tone::midiOutput, 0, 40, &remover, false);
+    BassProcessor processor (true, true, {}, Tone::midiOutput, 0, 40, &remover, false);
     processor.prepareToPlay (44100.0, 512);
     processor.releaseResources();
 

@@ -13,15 +13,15 @@ namespace
 /** Asks for the built-in synthesizer tone while a block is processed, as an
     editor on the message thread may at any moment: when controller 20
     passes through. */
-struct RequestingMidBlock : FondlineAudioProcessor
+struct RequestingMidBlock : BassProcessor
 {
-    using FondlineAudioProcessor::FondlineAudioProcessor;
+    using BassProcessor::BassProcessor;
 
     void byPassMidiMessage (const uint8_t* data, int numBytes, int time) override
     {
         if (numBytes == 3 && (data[0] & 0xF0) == 0xB0 && data[1] == 20)
             requestTone (Tone::builtInSynthesizer);
-        FondlineAudioProcessor::byPassMidiMessage (data, numBytes, time);
+        BassProcessor::byPassMidiMessage (data, numBytes, time);
     }
 };
 } // namespace

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "midifx/FondlineAudioProcessor.h"
+#include "midifx/MidiFxProcessor.h"
 #include "tests/support/ProcessorHarness.h"
 
 /** The MIDI effect as a host drives it, at 44.1 kHz. */
-struct MidiFxHarness : ProcessorHarness<MidiFx::FondlineAudioProcessor>
+struct MidiFxHarness : ProcessorHarness<MidiFxProcessor>
 {
     MidiFxHarness() : ProcessorHarness (44100.0) {}
 };

@@ -71,7 +71,7 @@ TEST (MidiFxProcessor, ANoteStartedInTheBurstBlockEndsAtThePitchItWasSent)
 
 TEST (MidiFxProcessor, SettingsApplyAtOnceWhileAudioIsNotPrepared)
 {
-    MidiFx::FondlineAudioProcessor processor;
+    MidiFxProcessor processor;
     processor.requestOctaveTranspose (4);
     processor.requestLowestNote (0);
     EXPECT_EQ (processor.octaveTranspose, 4);
@@ -81,7 +81,7 @@ TEST (MidiFxProcessor, SettingsApplyAtOnceWhileAudioIsNotPrepared)
 
 TEST (MidiFxProcessor, PluginProperties)
 {
-    MidiFx::FondlineAudioProcessor processor;
+    MidiFxProcessor processor;
     EXPECT_EQ (processor.getName(), "Fondline MIDI FX");
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_TRUE (processor.producesMidi());

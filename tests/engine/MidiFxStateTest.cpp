@@ -1,5 +1,5 @@
 #include "engine/readAndWriteDataChunk.h"
-#include "midifx/FondlineAudioProcessor.h"
+#include "midifx/MidiFxProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ juce::MemoryBlock fixture (const char* name)
     return block;
 }
 
-void restore (MidiFx::FondlineAudioProcessor& processor, const juce::MemoryBlock& block)
+void restore (MidiFxProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
@@ -22,7 +22,7 @@ void restore (MidiFx::FondlineAudioProcessor& processor, const juce::MemoryBlock
 
 TEST (MidiFxState, FreshProcessorSavesTheDefaults)
 {
-    MidiFx::FondlineAudioProcessor processor;
+    MidiFxProcessor processor;
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     EXPECT_EQ (state, fixture ("fresh.state"));
@@ -30,7 +30,7 @@ TEST (MidiFxState, FreshProcessorSavesTheDefaults)
 
 TEST (MidiFxState, RoundTripAndAppendToExistingBytes)
 {
-    MidiFx::FondlineAudioProcessor saved;
+    MidiFxProcessor saved;
     saved.octaveTranspose = 3;
     saved.lowestNote = 49;
     saved.doNotRelease = true;
@@ -40,7 +40,7 @@ TEST (MidiFxState, RoundTripAndAppendToExistingBytes)
     ASSERT_EQ (state.getSize(), 34u);
     EXPECT_EQ (state[0], 'x') << "writers append";
 
-    MidiFx::FondlineAudioProcessor restored;
+    MidiFxProcessor restored;
     restored.setStateInformation (static_cast<const char*> (state.getData()) + 2, 32);
     EXPECT_EQ (restored.octaveTranspose, 3);
     EXPECT_EQ (restored.lowestNote, 49);
@@ -69,7 +69,7 @@ TEST (MidiFxState, SavedStatesFromDisk)
 
     for (const auto& c : cases)
     {
-        MidiFx::FondlineAudioProcessor processor;
+        MidiFxProcessor processor;
         processor.octaveTranspose = 2;
         processor.lowestNote = 45;
         processor.doNotRelease = true;
@@ -86,7 +86,7 @@ TEST (MidiFxState, SavedStatesFromDisk)
 TEST (MidiFxState, RandomBytesNeverBreakTheProcessor)
 {
     std::mt19937 random (1234);
-    MidiFx::FondlineAudioProcessor processor;
+    MidiFxProcessor processor;
     const juce::MemoryBlock valid = fixture ("without-midi.state");
 
     for (int round = 0; round < 20000; ++round)

@@ -1,4 +1,4 @@
-#include "engine/ZawMidiInput.h"
+#include "engine/NoteIntake.h"
 
 #include "tests/support/MidiEvents.h"
 
@@ -10,7 +10,7 @@
 namespace
 {
 /** Records which note operation each message reached. */
-struct RecordingInput : ZawMidiInput
+struct RecordingInput : NoteIntake
 {
     std::vector<std::string> calls;
 
@@ -38,7 +38,7 @@ struct RecordingInput : ZawMidiInput
 };
 } // namespace
 
-TEST (ZawMidiInput, DispatchesEachKindOfMessage)
+TEST (NoteIntake, DispatchesEachKindOfMessage)
 {
     using namespace MidiEvents;
     struct Case
@@ -65,7 +65,7 @@ TEST (ZawMidiInput, DispatchesEachKindOfMessage)
     }
 }
 
-TEST (ZawMidiInput, AllNotesOffRemovesEveryNoteAndIsNotPassedOn)
+TEST (NoteIntake, AllNotesOffRemovesEveryNoteAndIsNotPassedOn)
 {
     RecordingInput input;
     input.send (MidiEvents::controller (123, 0));
@@ -75,7 +75,7 @@ TEST (ZawMidiInput, AllNotesOffRemovesEveryNoteAndIsNotPassedOn)
     EXPECT_EQ (input.calls.back(), "remove 127 @7");
 }
 
-TEST (ZawMidiInput, SustainPedalThresholdAndTransitions)
+TEST (NoteIntake, SustainPedalThresholdAndTransitions)
 {
     RecordingInput input;
 
@@ -89,7 +89,7 @@ TEST (ZawMidiInput, SustainPedalThresholdAndTransitions)
     EXPECT_EQ (input.calls, std::vector<std::string> { "pedal-release @7" });
 }
 
-TEST (ZawMidiInput, KeyPositionOnThe88KeyKeyboard)
+TEST (NoteIntake, KeyPositionOnThe88KeyKeyboard)
 {
     struct Case
     {
@@ -122,7 +122,7 @@ TEST (ZawMidiInput, KeyPositionOnThe88KeyKeyboard)
     }
 }
 
-TEST (ZawMidiInput, RemoveOneVoiceQueuesTheReleaseOfTheReferenceVoiceOnly)
+TEST (NoteIntake, RemoveOneVoiceQueuesTheReleaseOfTheReferenceVoiceOnly)
 {
     RecordingInput input;
     input.currentVoice.state = voiceState::On;

@@ -1,4 +1,4 @@
-#include "bass/FondlineAudioProcessor.h"
+#include "bass/BassProcessor.h"
 #include "hosting/ExternalInstrumentLoader.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MidiEvents.h"
@@ -62,7 +62,7 @@ struct ToneTwo
         processor.processBlock (audio, midi);
     }
 
-    FondlineAudioProcessor processor;
+    BassProcessor processor;
     juce::AudioBuffer<float> audio { 2, blockSize };
     juce::MidiBuffer midi;
 };
@@ -429,7 +429,7 @@ TEST_P (HostedInstrument, TheProcessorPreparesReleasesAndFinallyDeletesTheInstru
     instrument->deletedFlag = &deleted;
 
     {
-        FondlineAudioProcessor processor (true, true, {}, Tone::externalInstrument, 0, 40, nullptr, false);
+        BassProcessor processor (true, true, {}, Tone::externalInstrument, 0, 40, nullptr, false);
         processor.externalInstance = std::move (counted);
         processor.setRateAndBufferSizeDetails (44100.0, 256);
         processor.prepareToPlay (44100.0, 256);
@@ -520,7 +520,7 @@ TEST (ToneTwoWithoutInstrument, OnlyToneTwoSelectsTheExternalPlugin)
 {
     for (const Tone tone : { Tone::builtInSynthesizer, Tone::midiOutput, Tone::externalInstrument })
     {
-        FondlineAudioProcessor processor (true, true, {}, tone, 0, 40, nullptr, false);
+        BassProcessor processor (true, true, {}, tone, 0, 40, nullptr, false);
         EXPECT_EQ (processor.IsExternalPluginSelected(), tone == Tone::externalInstrument);
         ExternalPluginOwner& owner = processor;
         EXPECT_EQ (owner.IsExternalPluginSelected(), tone == Tone::externalInstrument);

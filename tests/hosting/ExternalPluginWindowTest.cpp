@@ -2,7 +2,7 @@
 // the close button that close it, and tearing down the processor or the
 // window owner while the instrument's editor is showing.
 
-#include "bass/FondlineAudioProcessor.h"
+#include "bass/BassProcessor.h"
 #include "hosting/AudioProcessorWithExternalPlugin.h"
 #include "hosting/ExternalInstrumentLoader.h"
 
@@ -122,7 +122,7 @@ TEST (PluginWindow, CloseButtonClosesTheWindowAndSwitchesTheToggleOff)
 
 TEST (PluginWindow, ShowsTheInstrumentsEditor)
 {
-    FondlineAudioProcessor processor (true, true, {}, Tone::externalInstrument, 0, 40, nullptr, false);
+    BassProcessor processor (true, true, {}, Tone::externalInstrument, 0, 40, nullptr, false);
     processor.externalInstance = sineInstrument();
     ASSERT_NE (processor.externalInstance, nullptr);
     WindowOwner owner (&processor);
@@ -140,8 +140,8 @@ TEST (PluginWindow, ShowsTheInstrumentsEditor)
 
 TEST (PluginWindow, DestroyingTheProcessorFirstDeletesTheInstrumentsEditorBeforeTheInstrument)
 {
-    auto processor = std::make_unique<FondlineAudioProcessor> (true, true, juce::String(), Tone::externalInstrument, 0,
-                                                               40, nullptr, false);
+    auto processor =
+        std::make_unique<BassProcessor> (true, true, juce::String(), Tone::externalInstrument, 0, 40, nullptr, false);
     processor->externalInstance = sineInstrument();
     ASSERT_NE (processor->externalInstance, nullptr);
     WindowOwner owner (processor.get());
@@ -158,7 +158,7 @@ TEST (PluginWindow, DestroyingTheProcessorFirstDeletesTheInstrumentsEditorBefore
 
 TEST (PluginWindow, DestroyingTheWindowOwnerFirstClosesTheWindowAndLeavesTheInstrumentPlaying)
 {
-    FondlineAudioProcessor processor (true, true, {}, Tone::externalInstrument, 0, 40, nullptr, false);
+    BassProcessor processor (true, true, {}, Tone::externalInstrument, 0, 40, nullptr, false);
     processor.externalInstance = sineInstrument();
     ASSERT_NE (processor.externalInstance, nullptr);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midiout/FondlineMidiProcessor.h"
+#include "midiout/MidiOutRouter.h"
 
 #include "tests/support/FilteringProcessor.h"
 #include "tests/support/MidiEvents.h"
@@ -56,7 +56,7 @@ struct RouterHarness
     std::atomic<Tone> tone { Tone::midiOutput };
     std::atomic<bool> doNotRelease { false };
     FilteringProcessor filter;
-    FondlineMidiProcessor router {
+    MidiOutRouter router {
         outputs,           bassChannel,
         otherNotesChannel, [&] { return BassLineEngine::Settings { octaveTranspose, lowestNote, tone, doNotRelease }; },
         &filter,           clock

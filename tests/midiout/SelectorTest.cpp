@@ -1,4 +1,4 @@
-#include "midiout/FondlineMidiOutSelectorComponent.h"
+#include "midiout/MidiOutSelectorComponent.h"
 
 #include "tests/support/MidiEvents.h"
 
@@ -69,12 +69,12 @@ struct Selector : ::testing::Test
     std::atomic<Tone> tone { Tone::midiOutput };
     std::atomic<bool> doNotRelease { false };
     StillClock clock;
-    FondlineMidiProcessor router {
+    MidiOutRouter router {
         outputs,           bassChannel,
         otherNotesChannel, [&] { return BassLineEngine::Settings { octaveTranspose, lowestNote, tone, doNotRelease }; },
         nullptr,           clock
     };
-    std::unique_ptr<FondlineMidiOutSelectorComponent> window;
+    std::unique_ptr<MidiOutSelectorComponent> window;
 
     void TearDown() override
     {
@@ -85,8 +85,8 @@ struct Selector : ::testing::Test
 
     void build()
     {
-        window = std::make_unique<FondlineMidiOutSelectorComponent> (outputs, devices, router, bassChannel,
-                                                                     otherNotesChannel, bassName, otherNotesName);
+        window = std::make_unique<MidiOutSelectorComponent> (outputs, devices, router, bassChannel, otherNotesChannel,
+                                                             bassName, otherNotesName);
         settle();
     }
 

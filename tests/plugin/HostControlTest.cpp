@@ -22,7 +22,7 @@ float valueOf (const SettingParameter& parameter, const juce::String& choice)
     return parameter.getValueForText (choice);
 }
 
-SettingParameter* findSetting (MidiFx::FondlineAudioProcessor& processor, const juce::String& name)
+SettingParameter* findSetting (MidiFxProcessor& processor, const juce::String& name)
 {
     for (auto* parameter : processor.getParameters())
         if (parameter->getName (100) == name)
@@ -67,7 +67,7 @@ struct SoundingNotes
 
 TEST (HostParameters, ThreeSettingsWithTheirChoicesAndDefaults)
 {
-    MidiFx::FondlineAudioProcessor processor;
+    MidiFxProcessor processor;
     const auto& parameters = processor.getParameters();
     ASSERT_EQ (parameters.size(), 3);
 
@@ -205,7 +205,7 @@ TEST (HostParameters, EditorAndStateChangesReachTheHost)
     // A restored state: "OCTA" 3, "LOWN" 36, "MIDI" 1, "DNRL" 1.
     juce::MemoryBlock state;
     {
-        MidiFx::FondlineAudioProcessor other;
+        MidiFxProcessor other;
         other.changeOctaveTranspose (3);
         other.changeLowestNote (1);
         other.changeDoNotRelease (true);
@@ -230,7 +230,7 @@ TEST (HostParameters, EditorAndStateChangesReachTheHost)
 
 TEST (HostParameters, WithoutAudioAChangeAppliesAtOnce)
 {
-    MidiFx::FondlineAudioProcessor processor;
+    MidiFxProcessor processor;
     processor.getLowestNoteParameter().setValue (processor.getLowestNoteParameter().getValueForText ("C1"));
     processor.changeDoNotRelease (true);
     EXPECT_EQ (processor.lowestNote, 48);
@@ -299,7 +299,7 @@ TEST (Stopping, BypassEndsTheBassAndLetsNothingThrough)
     MidiFxHarness fx;
     fx.block ({ { 0, noteOn (60, 100) } });
 
-    auto bypassed = [&fx] (std::vector<ProcessorHarness<MidiFx::FondlineAudioProcessor>::Timed> input)
+    auto bypassed = [&fx] (std::vector<ProcessorHarness<MidiFxProcessor>::Timed> input)
     {
         fx.midi.clear();
         for (const auto& event : input)

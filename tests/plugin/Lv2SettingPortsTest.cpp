@@ -17,7 +17,7 @@ namespace
 /** The three ports as a host holds them, connected and at their defaults. */
 struct Ports
 {
-    explicit Ports (MidiFx::FondlineAudioProcessor& processor) : ports (processor)
+    explicit Ports (MidiFxProcessor& processor) : ports (processor)
     {
         for (uint32_t i = 0; i < 3; ++i)
             ports.connect (Lv2SettingPorts::firstPortIndex + i, &values[i]);

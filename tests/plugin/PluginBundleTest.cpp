@@ -4,7 +4,7 @@
 // rates, and random parameter values.
 
 #include "engine/BassPitch.h"
-#include "midifx/FondlineAudioProcessor.h"
+#include "midifx/MidiFxProcessor.h"
 #include "tests/support/HostedMidiFx.h"
 #include "tests/support/MidiEvents.h"
 #include "tools/FxCommand.h"
@@ -551,7 +551,7 @@ TEST (Lv2Editor, TellsTheHostOfASettingChangedInside)
 
     // The plug-in's state block for octave "-4", lowest note "C1", as an LV2
     // host keeps it.
-    MidiFx::FondlineAudioProcessor settings;
+    MidiFxProcessor settings;
     settings.changeOctaveTranspose (3);
     settings.changeLowestNote (13);
     juce::MemoryBlock block;

@@ -21,9 +21,9 @@ struct EditorTest : ::testing::Test
         return std::make_unique<Processor> (true, true, patch, tone, 0, 40, nullptr, false);
     }
 
-    static std::unique_ptr<FondlineEditor> editorOf (Processor& processor)
+    static std::unique_ptr<BassEditor> editorOf (Processor& processor)
     {
-        return std::unique_ptr<FondlineEditor> (dynamic_cast<FondlineEditor*> (processor.createEditor()));
+        return std::unique_ptr<BassEditor> (dynamic_cast<BassEditor*> (processor.createEditor()));
     }
 
     ScopedUserDataFolder userData;
@@ -104,25 +104,24 @@ TEST_F (EditorTest, SettingsReachTheProcessorAtTheEndOfTheNextBlockOrAtOnce)
     {
         const char* what;
         Tone startTone;
-        std::function<void (FondlineEditor&)> choose;
+        std::function<void (BassEditor&)> choose;
         std::function<bool (Processor&)> applied;
     };
     const Case cases[] = {
         { "octave -3", Tone::builtInSynthesizer,
-          [] (FondlineEditor& e) { e.octaveTransposeBox->setSelectedId (3, juce::sendNotificationSync); },
+          [] (BassEditor& e) { e.octaveTransposeBox->setSelectedId (3, juce::sendNotificationSync); },
           [] (Processor& p) { return p.octaveTranspose == 2; } },
         { "lowest C#1", Tone::builtInSynthesizer,
-          [] (FondlineEditor& e) { e.lowestNoteBox->setSelectedId (15, juce::sendNotificationSync); },
+          [] (BassEditor& e) { e.lowestNoteBox->setSelectedId (15, juce::sendNotificationSync); },
           [] (Processor& p) { return p.lowestNote == 49; } },
         { "a built-in tone after MIDI output", Tone::midiOutput,
-          [] (FondlineEditor& e) { e.toneBox->setSelectedId (35, juce::sendNotificationSync); },
+          [] (BassEditor& e) { e.toneBox->setSelectedId (35, juce::sendNotificationSync); },
           [] (Processor& p) { return p.tone == Tone::builtInSynthesizer; } },
         { "MIDI Output", Tone::builtInSynthesizer,
-          [] (FondlineEditor& e)
-          { e.toneBox->setSelectedId (FondlineEditor::midiOutputId, juce::sendNotificationSync); },
+          [] (BassEditor& e) { e.toneBox->setSelectedId (BassEditor::midiOutputId, juce::sendNotificationSync); },
           [] (Processor& p) { return p.tone == Tone::midiOutput; } },
         { "do not release", Tone::builtInSynthesizer,
-          [] (FondlineEditor& e) { e.doNotReleaseButton->setToggleState (true, juce::sendNotificationSync); },
+          [] (BassEditor& e) { e.doNotReleaseButton->setToggleState (true, juce::sendNotificationSync); },
           [] (Processor& p) { return p.doNotRelease.load(); } },
     };
 
@@ -160,7 +159,7 @@ TEST_F (EditorTest, OnlyTheVolumeIsWrittenDirectlyEveryOtherSettingWaitsForTheNe
     EXPECT_FALSE (processor->allNotesOffPending);
 
     editor->doNotReleaseButton->setToggleState (true, juce::sendNotificationSync);
-    editor->toneBox->setSelectedId (FondlineEditor::midiOutputId, juce::sendNotificationSync);
+    editor->toneBox->setSelectedId (BassEditor::midiOutputId, juce::sendNotificationSync);
     EXPECT_FALSE (editor->volumeSlider->isEnabled());
     EXPECT_TRUE (processor->allNotesOffPending);
     EXPECT_FALSE (processor->doNotRelease);

@@ -27,7 +27,7 @@ struct PlayingEditor
     {
         harness.processor.installExternalInstrument (std::unique_ptr<juce::AudioPluginInstance> (instrument),
                                                      "counting instrument");
-        editor.reset (dynamic_cast<FondlineEditor*> (harness.processor.createEditor()));
+        editor.reset (dynamic_cast<BassEditor*> (harness.processor.createEditor()));
     }
 
     Processor& processor() { return harness.processor; }
@@ -35,13 +35,13 @@ struct PlayingEditor
     ScopedUserDataFolder userData;
     ProcessorHarness<Processor> harness;
     CountingInstrument* instrument = new CountingInstrument;
-    std::unique_ptr<FondlineEditor> editor;
+    std::unique_ptr<BassEditor> editor;
 };
 } // namespace
 
 TEST (EditorChangePath, TheHostedInstrumentHearsTheEndOfItsNoteWhicheverToneComesNext)
 {
-    for (const int otherTone : { FondlineEditor::midiOutputId, bassGuitarId })
+    for (const int otherTone : { BassEditor::midiOutputId, bassGuitarId })
     {
         SCOPED_TRACE (otherTone);
         PlayingEditor playing (Tone::externalInstrument);
@@ -55,7 +55,7 @@ TEST (EditorChangePath, TheHostedInstrumentHearsTheEndOfItsNoteWhicheverToneCome
         EXPECT_EQ (ledger.soundingNotes(), 0) << "ended as the tone changed: " << ledger.describeSounding();
 
         playing.harness.block ({ { 0, noteOff (60) } });
-        playing.editor->toneBox->setSelectedId (FondlineEditor::externalPluginId, juce::sendNotificationSync);
+        playing.editor->toneBox->setSelectedId (BassEditor::externalPluginId, juce::sendNotificationSync);
         playing.harness.idle (2);
         EXPECT_EQ (playing.processor().tone, Tone::externalInstrument);
         EXPECT_EQ (ledger.soundingNotes(), 0) << ledger.describeSounding();
@@ -99,7 +99,7 @@ TEST (EditorChangePath, TheToneBoxShowsTheToneTheEngineHoldsWhoeverChangedIt)
     // As the menu's "MIDI Out..." does: the box follows on its own.
     playing.processor().requestTone (Tone::midiOutput);
     playing.harness.block();
-    for (int i = 0; i < 250 && editor.toneBox->getSelectedId() != FondlineEditor::midiOutputId; ++i)
+    for (int i = 0; i < 250 && editor.toneBox->getSelectedId() != BassEditor::midiOutputId; ++i)
         deliverMessages();
     EXPECT_EQ (editor.toneBox->getText(), "MIDI Output");
     EXPECT_FALSE (editor.volumeSlider->isEnabled());
@@ -129,10 +129,10 @@ TEST (EditorChangePath, ACancelledInstrumentChoiceLeavesTheToneThatPlayedAndTheC
 {
     ScopedUserDataFolder userData;
     Processor processor (true, true, {}, Tone::builtInSynthesizer, 0, 40, nullptr, false);
-    std::unique_ptr<FondlineEditor> editor (dynamic_cast<FondlineEditor*> (processor.createEditor()));
+    std::unique_ptr<BassEditor> editor (dynamic_cast<BassEditor*> (processor.createEditor()));
 
     int opened = 0;
-    editor->openInstrumentChooser = [&opened] (FondlineEditor& chooser)
+    editor->openInstrumentChooser = [&opened] (BassEditor& chooser)
     {
         ++opened;
         chooser.cancelInstrumentChoice();
@@ -140,7 +140,7 @@ TEST (EditorChangePath, ACancelledInstrumentChoiceLeavesTheToneThatPlayedAndTheC
 
     for (int attempt = 1; attempt <= 3; ++attempt)
     {
-        editor->toneBox->setSelectedId (FondlineEditor::externalPluginId, juce::sendNotificationSync);
+        editor->toneBox->setSelectedId (BassEditor::externalPluginId, juce::sendNotificationSync);
         EXPECT_EQ (editor->toneBox->getText(), "External Plugin") << "while the chooser is open";
         deliverMessages();
         EXPECT_EQ (opened, attempt);
@@ -153,8 +153,8 @@ TEST (EditorChangePath, WhenTheLastRunsInstrumentDidNotLoadACancelledChoicePlays
 {
     ScopedUserDataFolder userData;
     Processor processor (true, true, {}, Tone::externalInstrument, 0, 40, nullptr, false);
-    std::unique_ptr<FondlineEditor> editor (dynamic_cast<FondlineEditor*> (processor.createEditor()));
-    editor->openInstrumentChooser = [] (FondlineEditor& chooser) { chooser.cancelInstrumentChoice(); };
+    std::unique_ptr<BassEditor> editor (dynamic_cast<BassEditor*> (processor.createEditor()));
+    editor->openInstrumentChooser = [] (BassEditor& chooser) { chooser.cancelInstrumentChoice(); };
 
     deliverMessages();
     EXPECT_EQ (processor.tone, Tone::builtInSynthesizer);

@@ -3,7 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include "tests/synth/PatchTestSupport.h"
-#include "ui/FondlineEditor.h"
+#include "ui/BassEditor.h"
 
 TEST (LevelWarning, ShowsForAMomentAfterTheLastRaisedFlag)
 {
@@ -33,12 +33,12 @@ TEST (LevelWarning, ShowsForAMomentAfterTheLastRaisedFlag)
 TEST (LevelWarning, ALoudBlockShowsRedOnTheVolumeSlider)
 {
     ScopedUserDataFolder userData;
-    FondlineAudioProcessor processor (true, true, {}, Tone::builtInSynthesizer, 0, 40, nullptr, false);
+    BassProcessor processor (true, true, {}, Tone::builtInSynthesizer, 0, 40, nullptr, false);
     processor.waveForm.text = "30";
     ASSERT_TRUE (processor.changeFormula (processor.waveForm, -1, {}, {}));
     processor.filterType = 4;
     prepare (processor);
-    FondlineEditor editor (processor);
+    BassEditor editor (processor);
 
     const auto sliderPixel = [&]
     {

@@ -4,16 +4,16 @@
 // through the pending-change protocol; the host's changes shown.
 #include "EditorTestSupport.h"
 
-#include "plugin/FondlineAudioProcessorWithEditor.h"
+#include "plugin/MidiFxPlugin.h"
 #include "tests/support/ProcessorHarness.h"
 
 namespace
 {
-using Processor = MidiFx::FondlineAudioProcessorWithEditor;
+using Processor = MidiFxPlugin;
 
-std::unique_ptr<MidiFx::FondlineEditor> editorOf (Processor& processor)
+std::unique_ptr<MidiFxEditor> editorOf (Processor& processor)
 {
-    return std::unique_ptr<MidiFx::FondlineEditor> (dynamic_cast<MidiFx::FondlineEditor*> (processor.createEditor()));
+    return std::unique_ptr<MidiFxEditor> (dynamic_cast<MidiFxEditor*> (processor.createEditor()));
 }
 } // namespace
 

@@ -4,7 +4,7 @@
 // note, and its editor always shows the settings the host holds.
 #include "EditorTestSupport.h"
 
-#include "plugin/FondlineAudioProcessorWithEditor.h"
+#include "plugin/MidiFxPlugin.h"
 #include "tests/support/NoteLedger.h"
 #include "tests/support/ProcessorHarness.h"
 
@@ -16,7 +16,7 @@ using namespace MidiEvents;
 
 namespace
 {
-using Processor = MidiFx::FondlineAudioProcessorWithEditor;
+using Processor = MidiFxPlugin;
 
 struct HostSession
 {
@@ -138,8 +138,7 @@ struct HostSession
 
     std::mt19937 random;
     ProcessorHarness<Processor> fx { 44100.0 };
-    std::unique_ptr<MidiFx::FondlineEditor> editor { dynamic_cast<MidiFx::FondlineEditor*> (
-        fx.processor.createEditor()) };
+    std::unique_ptr<MidiFxEditor> editor { dynamic_cast<MidiFxEditor*> (fx.processor.createEditor()) };
     NoteLedger ledger;
     std::set<int> held;
 };
