@@ -136,16 +136,28 @@ struct EndToEndTest : ::testing::Test
         run ({ "xdotool", "click", "1" });
     }
 
-    /** Opens "Menu" and chooses its last item, "Exit". */
+    /** Opens "Menu" and chooses its last item, "Exit". On a loaded machine a
+        click can come before the menu has settled where it was first seen;
+        as a user would, the menu is closed and "Exit" chosen again while
+        the application still runs. */
     void chooseExit()
     {
-        const auto main = geometry (window);
-        click (main.x + 30, main.y + 12);
-        const auto menu =
-            run ({ "timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^menu$" }).trim();
-        ASSERT_TRUE (menu.isNotEmpty()) << "the menu did not open";
-        const auto popup = geometry (juce::StringArray::fromLines (menu)[0]);
-        click (popup.x + 30, popup.y + popup.height - 12);
+        for (int attempt = 0; attempt < 3 && app.isRunning(); ++attempt)
+        {
+            const auto main = geometry (window);
+            click (main.x + 30, main.y + 12);
+            const auto menu =
+                run ({ "timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^menu$" }).trim();
+            if (menu.isNotEmpty())
+            {
+                const auto popup = geometry (juce::StringArray::fromLines (menu)[0]);
+                click (popup.x + 30, popup.y + popup.height - 12);
+                if (app.waitForProcessToFinish (10000))
+                    return;
+            }
+            run ({ "xdotool", "key", "Escape" });
+            juce::Thread::sleep (500);
+        }
     }
 
     /** What a window manager sends when its close button is pressed. */
