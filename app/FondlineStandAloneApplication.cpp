@@ -143,21 +143,23 @@ void FondlineStandAloneApplication::shutdown()
     endEveryNoteAndWait();
 
     auto& settings = getSettings();
+    // What the user chose, a change whose block never came included.
+    const auto chosen = processor->requestedSettings();
 
     settings.setValue (channelFondlineRef, channelFondline.load());
     settings.setValue (channelNoFondlineRef, channelNoFondline.load());
     settings.setValue (moFondlineNameRef, moFondlineName);
     settings.setValue (moNoFondlineNameRef, moNoFondlineName);
-    settings.setValue (toneTypeRef, toInt (processor->tone.load()));
-    settings.setValue (doNotReleaseRef, processor->doNotRelease.load());
+    settings.setValue (toneTypeRef, toInt (chosen.tone));
+    settings.setValue (doNotReleaseRef, chosen.doNotRelease);
 
     // A run that never loaded a built-in tone (tone type 1 or 2 throughout)
     // keeps the tone saved before, so the next switch back finds it.
     if (processor->programName.isNotEmpty() || ! settings.containsKey (toneRef))
         settings.setValue (toneRef, processor->programName);
 
-    settings.setValue (octaveTransposeRef, processor->octaveTranspose.load());
-    settings.setValue (lowestNoteRef, processor->lowestNote.load());
+    settings.setValue (octaveTransposeRef, chosen.octaveTranspose);
+    settings.setValue (lowestNoteRef, chosen.lowestNote);
 
     const auto saveError = saveExternalInstrument();
     if (saveError.isNotEmpty())
@@ -219,7 +221,7 @@ void FondlineStandAloneApplication::endEveryNoteAndWait (int timeoutMs)
         return jackMidiPorts.open.load()
                && (jackMidiPorts.bassOutput.hasQueued() || jackMidiPorts.keysOutput.hasQueued());
     };
-    while (((processor->audioPrepared && processor->finishedNoteOffBursts() == before) || portsStillSending())
+    while (((processor->isAudioPrepared() && processor->finishedNoteOffBursts() == before) || portsStillSending())
            && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (1);
 }

@@ -8,19 +8,11 @@
 BassProcessor::BassProcessor (bool, bool, const juce::String& patchName, Tone initialTone, int initialOctaveTranspose,
                               int initialLowestNote, AllNoteRemoverExternal* remover, bool initialDoNotRelease)
 {
-    octaveTranspose = initialOctaveTranspose;
-    lowestNote = initialLowestNote;
-    allNoteRemover = remover;
-    tone = initialTone;
-    doNotRelease = initialDoNotRelease;
-    pendingChanges = 0;
-    allNotesOffPending = false;
-    audioPrepared = false;
+    setSettingsAtOnce ({ initialOctaveTranspose, initialLowestNote, initialTone, initialDoNotRelease });
+    setAllNoteRemover (remover);
 
     if (initialTone == Tone::builtInSynthesizer)
         load (patchName.isEmpty() ? juce::String (defaultPatchName) : patchName);
-
-    lastBassNote = -1;
 }
 
 BassProcessor::~BassProcessor() = default;
@@ -45,7 +37,7 @@ void BassProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
         externalInstance->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
 
     EquasynAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
-    audioPrepared = true;
+    setAudioPrepared (true);
 }
 
 void BassProcessor::releaseResources()
@@ -54,12 +46,12 @@ void BassProcessor::releaseResources()
         externalInstance->releaseResources();
 
     EquasynAudioProcessor::releaseResources();
-    audioPrepared = false;
+    setAudioPrepared (false);
 }
 
 void BassProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    const Tone toneOfBlock = tone;
+    const Tone toneOfBlock = currentTone();
 
     if (toneOfBlock == Tone::builtInSynthesizer)
     {
@@ -92,7 +84,7 @@ void BassProcessor::internalSamplesRendered (int length)
 
 void BassProcessor::processBassMidi (juce::MidiBuffer& midiMessages, EventClock eventClock)
 {
-    midiOutput.clear();
+    generatedMidi().clear();
 
     // Held like the synthesizer's own block, so a patch loaded meanwhile never
     // sees half-processed notes.
@@ -109,7 +101,7 @@ void BassProcessor::processBassMidi (juce::MidiBuffer& midiMessages, EventClock 
 
 void BassProcessor::renderExternalInstrument (juce::AudioBuffer<float>& buffer)
 {
-    // Without an instrument the bass line stays in midiOutput and the audio
+    // Without an instrument the bass line stays in the generated MIDI and the audio
     // buffer is left as it was handed in.
     if (externalInstance == nullptr)
         return;
@@ -118,7 +110,7 @@ void BassProcessor::renderExternalInstrument (juce::AudioBuffer<float>& buffer)
 
     // Same channel count and length as the last block: no reallocation.
     externalBuffer.setSize (externalInstance->getTotalNumOutputChannels(), numSamples, false, false, true);
-    externalInstance->processBlock (externalBuffer, midiOutput);
+    externalInstance->processBlock (externalBuffer, generatedMidi());
 
     const auto gain = static_cast<float> (volume);
     if (gain == 0.0f)

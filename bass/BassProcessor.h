@@ -11,7 +11,7 @@
 
     The built-in synthesizer tone plays it through the synthesizer itself; the
     MIDI output and external instrument tones turn it into bass note-ons and
-    note-offs on channel 1 in midiOutput, timed at device positions. Every note time it
+    note-offs on channel 1 in its generated MIDI, timed at device positions. Every note time it
     keeps (voice records, press times) counts samples of the synthesizer's
     internal clock. Settings change through the engine's pending-change
     protocol, so the old bass is always ended with the old settings.
@@ -34,8 +34,8 @@ public:
 
     /** The synthesizer sounds only in its own tone; in the other tones it still
         consumes nothing, and its records become MIDI instead. */
-    bool InternalAudioIsEnabled() override { return tone == Tone::builtInSynthesizer; }
-    bool IsExternalPluginSelected() const override { return tone == Tone::externalInstrument; }
+    bool InternalAudioIsEnabled() override { return currentTone() == Tone::builtInSynthesizer; }
+    bool IsExternalPluginSelected() const override { return currentTone() == Tone::externalInstrument; }
     ExternalPluginWindowOwner* GetExternalPluginWindowOwner() override;
 
     /** How device positions map onto the internal clock at the prepared rate. */

@@ -263,6 +263,14 @@ BassLineEngine::Settings BassLineEngine::currentSettings() const noexcept
     return { octaveTranspose.load(), lowestNote.load(), tone.load(), doNotRelease.load() };
 }
 
+void BassLineEngine::setSettingsAtOnce (const Settings& settings) noexcept
+{
+    octaveTranspose = pendingOctaveTranspose = settings.octaveTranspose;
+    lowestNote = pendingLowestNote = settings.lowestNote;
+    tone = pendingTone = settings.tone;
+    doNotRelease = pendingDoNotRelease = settings.doNotRelease;
+}
+
 BassLineEngine::Settings BassLineEngine::requestedSettings() const noexcept
 {
     const int bits = pendingChanges.load();

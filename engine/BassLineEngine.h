@@ -127,6 +127,9 @@ public:
     /** The settings as they stand now. */
     Settings currentSettings() const noexcept;
 
+    /** The tone in force: the sink the bass line goes to now. */
+    Tone currentTone() const noexcept { return tone; }
+
     /** The settings as they will stand once the pending changes apply: what
         an editor or a host shows. */
     Settings requestedSettings() const noexcept;
@@ -158,7 +161,64 @@ public:
         audio is not prepared. */
     void applyPendingChanges() noexcept;
 
+    /** Sets the four settings at once, with no note-off burst: for a
+        processor that plays nothing yet (construction) or without audio. */
+    void setSettingsAtOnce (const Settings& settings) noexcept;
+
+    /** The owner's remover, told of every request; none by default. */
+    void setAllNoteRemover (AllNoteRemoverExternal* remover) noexcept { allNoteRemover = remover; }
+
+    /** Makes the next block start with the note-off burst, changing no
+        setting and telling no remover: for the audio thread (bypass, a
+        host's reset, the transport stopping, resources released). */
+    void endEveryNoteAtNextBlock() noexcept { allNotesOffPending = true; }
+
+    /** True while the next block will start with the note-off burst. */
+    bool noteOffBurstPending() const noexcept { return allNotesOffPending; }
+
+    /** True while a requested setting waits for the end of a block. */
+    bool hasPendingChanges() const noexcept { return pendingChanges != 0; }
+
+    /** Whether blocks run: while they do, a request waits for the next
+        block; while not, it applies at once. */
+    void setAudioPrepared (bool prepared) noexcept { audioPrepared = prepared; }
+    bool isAudioPrepared() const noexcept { return audioPrepared; }
+
     //==============================================================================
+    /** The keys held down (or kept by the pedal), oldest first. */
+    const std::vector<PressedNote>& heldKeys() const noexcept { return pressedNotes; }
+
+    /** Played note of the bass whose note-on was last sent, -1 for none. */
+    int lastBassNoteSent() const noexcept { return lastBassNote; }
+
+    /** The block's generated MIDI (bass note-ons and note-offs, and what
+        passed through), at device positions; the owner clears it before a
+        block and hands it to the sink that plays the bass line. */
+    juce::MidiBuffer& generatedMidi() noexcept { return midiOutput; }
+    const juce::MidiBuffer& generatedMidi() const noexcept { return midiOutput; }
+
+    /** Bytes reserved in the generated MIDI so that steady operation never grows it. */
+    static constexpr int midiOutputCapacity = 16384;
+
+private:
+    void requestChange (int bit);
+    void apply (int bits, int octave, int lowest, Tone newTone, bool holdLastBass) noexcept;
+    void addNoteOff (int pitch, int time);
+    /** Ends the bass note-on sent last, if one is still sounding. */
+    void endMidiBass (int time);
+
+    // The changes startBlock took, applied by finishBlock (audio thread).
+    int blockChanges = 0;
+    int blockOctaveTranspose = 0;
+    int blockLowestNote = BassPitch::defaultLowestNote;
+    Tone blockTone = Tone::midiOutput;
+
+    /** True while endEveryNote runs. */
+    bool endingEveryNote = false;
+    /** True from a note-off burst to the end of its block. */
+    bool blockEndedEveryNote = false;
+    std::atomic<uint32_t> noteOffBurstsFinished { 0 };
+
     std::vector<PressedNote> pressedNotes;
     std::atomic<int> octaveTranspose { 0 };
     std::atomic<int> lowestNote { BassPitch::defaultLowestNote };
@@ -181,28 +241,6 @@ public:
     std::atomic<Tone> pendingTone { Tone::midiOutput };
     std::atomic<bool> pendingDoNotRelease { false };
     std::atomic<bool> audioPrepared { false };
-
-    /** Bytes reserved in midiOutput so that steady operation never grows it. */
-    static constexpr int midiOutputCapacity = 16384;
-
-private:
-    void requestChange (int bit);
-    void apply (int bits, int octave, int lowest, Tone newTone, bool holdLastBass) noexcept;
-    void addNoteOff (int pitch, int time);
-    /** Ends the bass note-on sent last, if one is still sounding. */
-    void endMidiBass (int time);
-
-    // The changes startBlock took, applied by finishBlock (audio thread).
-    int blockChanges = 0;
-    int blockOctaveTranspose = 0;
-    int blockLowestNote = BassPitch::defaultLowestNote;
-    Tone blockTone = Tone::midiOutput;
-
-    /** True while endEveryNote runs. */
-    bool endingEveryNote = false;
-    /** True from a note-off burst to the end of its block. */
-    bool blockEndedEveryNote = false;
-    std::atomic<uint32_t> noteOffBurstsFinished { 0 };
 
     NoteIntake& intake;
 };

@@ -85,7 +85,7 @@ void patchLoader (const uint8_t* data, size_t size)
     std::srand (1);
     BassProcessor processor (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
     processor.EquasynAudioProcessor::loadPatch (data, static_cast<int> (size));
-    processor.tone = Tone::builtInSynthesizer;
+    processor.setSettingsAtOnce ({ 0, 40, Tone::builtInSynthesizer, false });
     playKey (processor, 44100.0, 256);
 }
 

@@ -24,17 +24,19 @@ SettingParameter* addSetting (juce::AudioProcessor& processor, std::unique_ptr<S
 MidiFxProcessor::MidiFxProcessor()
     : AudioProcessorWITHOUTMidiInFilter (BusesProperties()) // MIDI only: hosts place it as a MIDI processor
 {
-    octaveParameter = addSetting (*this, std::make_unique<SettingParameter> (
-                                             "octave", "octave", juce::StringArray { "-1", "-2", "-3", "-4", "-5" },
-                                             octaveTranspose, false, [this] (int index) { octaveChosen (index); }));
+    const auto initial = currentSettings();
+    octaveParameter =
+        addSetting (*this, std::make_unique<SettingParameter> (
+                               "octave", "octave", juce::StringArray { "-1", "-2", "-3", "-4", "-5" },
+                               initial.octaveTranspose, false, [this] (int index) { octaveChosen (index); }));
     lowestNoteParameter =
         addSetting (*this, std::make_unique<SettingParameter> ("lowestNote", "lowest note", lowestNoteChoices(),
-                                                               lowestNote - BassPitch::minLowestNote, false,
+                                                               initial.lowestNote - BassPitch::minLowestNote, false,
                                                                [this] (int index) { lowestNoteChosen (index); }));
-    doNotReleaseParameter =
-        addSetting (*this, std::make_unique<SettingParameter> (
-                               "doNotRelease", "do not release", juce::StringArray { "off", "on" },
-                               doNotRelease ? 1 : 0, true, [this] (int index) { doNotReleaseChosen (index != 0); }));
+    doNotReleaseParameter = addSetting (
+        *this, std::make_unique<SettingParameter> ("doNotRelease", "do not release", juce::StringArray { "off", "on" },
+                                                   initial.doNotRelease ? 1 : 0, true,
+                                                   [this] (int index) { doNotReleaseChosen (index != 0); }));
 }
 
 //==============================================================================
@@ -49,30 +51,30 @@ void MidiFxProcessor::octaveChosen (int index)
 {
     if (index == requestedSettings().octaveTranspose)
         return;
-    if (audioPrepared)
+    if (isAudioPrepared())
         requestOctaveTranspose (index);
     else
-        octaveTranspose = index;
+        setSettingAtOnce (&Settings::octaveTranspose, index);
 }
 
 void MidiFxProcessor::lowestNoteChosen (int index)
 {
     if (index + BassPitch::minLowestNote == requestedSettings().lowestNote)
         return;
-    if (audioPrepared)
+    if (isAudioPrepared())
         requestLowestNote (index);
     else
-        lowestNote = index + BassPitch::minLowestNote;
+        setSettingAtOnce (&Settings::lowestNote, index + BassPitch::minLowestNote);
 }
 
 void MidiFxProcessor::doNotReleaseChosen (bool on)
 {
     if (on == requestedSettings().doNotRelease)
         return;
-    if (audioPrepared)
+    if (isAudioPrepared())
         requestDoNotRelease (on);
     else
-        doNotRelease = on;
+        setSettingAtOnce (&Settings::doNotRelease, on);
 }
 
 //==============================================================================
@@ -117,7 +119,7 @@ void MidiFxProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
     if (! bypassed)
     {
         bypassed = true;
-        allNotesOffPending = true;
+        endEveryNoteAtNextBlock();
     }
 
     endBassWhenTransportStops();
@@ -128,7 +130,7 @@ void MidiFxProcessor::reset()
 {
     // Hosts reset a plug-in when they stop processing it: the next block
     // starts by ending every key and the bass.
-    allNotesOffPending = true;
+    endEveryNoteAtNextBlock();
 }
 
 void MidiFxProcessor::endBassWhenTransportStops() noexcept
@@ -139,7 +141,7 @@ void MidiFxProcessor::endBassWhenTransportStops() noexcept
         {
             const bool playing = position->getIsPlaying();
             if (transportPlaying && ! playing)
-                allNotesOffPending = true;
+                endEveryNoteAtNextBlock();
             transportPlaying = playing;
         }
     }
@@ -147,8 +149,10 @@ void MidiFxProcessor::endBassWhenTransportStops() noexcept
 
 void MidiFxProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    if (tone != Tone::builtInSynthesizer)
-        midiOutput.clear();
+    // The tone changes only at the block's end (finishBlock).
+    const Tone toneOfBlock = currentTone();
+    if (toneOfBlock != Tone::builtInSynthesizer)
+        generatedMidi().clear();
 
     startBlock();
 
@@ -163,7 +167,7 @@ void MidiFxProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce::MidiB
     generateBassMidi();
     agePressedNotes (blockLength);
 
-    if (tone == Tone::midiOutput)
+    if (toneOfBlock == Tone::midiOutput)
         copyMidiOutputTo (midiMessages);
 
     finishBlock();
@@ -171,7 +175,7 @@ void MidiFxProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce::MidiB
 
 void MidiFxProcessor::prepareToPlay (double, int)
 {
-    audioPrepared = true;
+    setAudioPrepared (true);
 }
 
 void MidiFxProcessor::releaseResources()
@@ -179,9 +183,9 @@ void MidiFxProcessor::releaseResources()
     // What was requested for the next block takes effect now: no block may
     // come, and a later change without audio must not be overtaken by it.
     // The bass note-off the burst queues keeps the pitch its note-on had.
-    audioPrepared = false;
+    setAudioPrepared (false);
     applyPendingChanges();
-    allNotesOffPending = true;
+    endEveryNoteAtNextBlock();
 }
 
 //==============================================================================

@@ -171,7 +171,8 @@ int runPatchRenderCommand (const juce::StringArray& args)
                              request->options.lowestNote, nullptr, false);
     if (! loadWholePatch (processor, patchBytes, error))
         return errors.work (request->patch + ": " + error);
-    processor.tone = Tone::builtInSynthesizer;
+    processor.setSettingsAtOnce (
+        { request->options.octaveTranspose, request->options.lowestNote, Tone::builtInSynthesizer, false });
 
     WavOutput wav (target.file, request->rate, 2);
     if (! wav.openedOk())

@@ -24,7 +24,7 @@ BassEditor::BassEditor (BassProcessor& audioProcessor)
     showTone();
 
     // The instrument of the last run could not be restored: the user chooses one.
-    if (bassProcessor.tone == Tone::externalInstrument && bassProcessor.externalInstance == nullptr)
+    if (bassProcessor.currentTone() == Tone::externalInstrument && bassProcessor.externalInstance == nullptr)
         CreateExternalProcessor();
 
     volumeSlider->setValue (std::sqrt (bassProcessor.volume), juce::dontSendNotification);

@@ -54,11 +54,11 @@ TEST_F (ApplicationSettingsTest, FirstStartHasTheDefaultsAndShutdownWritesEveryK
             EXPECT_EQ (app.channelNoFondline.load(), 1);
             EXPECT_EQ (app.midiOut.bass, nullptr);
             EXPECT_EQ (app.midiOut.otherNotes, nullptr);
-            EXPECT_EQ (processor.tone, Tone::builtInSynthesizer);
+            EXPECT_EQ (processor.currentTone(), Tone::builtInSynthesizer);
             EXPECT_EQ (processor.programName, "Heavy Bass Guitar");
-            EXPECT_EQ (processor.octaveTranspose, 0);
-            EXPECT_EQ (processor.lowestNote, 40);
-            EXPECT_FALSE (processor.doNotRelease);
+            EXPECT_EQ (processor.currentSettings().octaveTranspose, 0);
+            EXPECT_EQ (processor.currentSettings().lowestNote, 40);
+            EXPECT_FALSE (processor.currentSettings().doNotRelease);
         });
 
     const auto written = home.readSettings();
@@ -93,7 +93,7 @@ TEST_F (ApplicationSettingsTest, EveryKeyRoundTripsThroughAShutdownAndANewStart)
             processor.requestTone (Tone::midiOutput);
             processor.requestOctaveTranspose (2);
             processor.requestLowestNote (18);
-            processor.doNotRelease = true;
+            processor.requestDoNotRelease (true);
         });
 
     run (
@@ -110,10 +110,10 @@ TEST_F (ApplicationSettingsTest, EveryKeyRoundTripsThroughAShutdownAndANewStart)
             // The devices are absent here: the names are kept all the same.
             EXPECT_EQ (app.moFondlineName, "Bass Synth Port");
             EXPECT_EQ (app.moNoFondlineName, "Piano Port");
-            EXPECT_EQ (processor.tone, Tone::midiOutput);
-            EXPECT_EQ (processor.octaveTranspose, 2);
-            EXPECT_EQ (processor.lowestNote, 53);
-            EXPECT_TRUE (processor.doNotRelease);
+            EXPECT_EQ (processor.currentTone(), Tone::midiOutput);
+            EXPECT_EQ (processor.currentSettings().octaveTranspose, 2);
+            EXPECT_EQ (processor.currentSettings().lowestNote, 53);
+            EXPECT_TRUE (processor.currentSettings().doNotRelease);
         });
 
     // The run in MIDI output loaded no built-in tone: the one chosen before stays.
@@ -188,7 +188,7 @@ TEST_F (ApplicationSettingsTest, ASettingsFileThatCannotBeWrittenIsNotFatal)
     ASSERT_TRUE (home.folder.getChildFile (".Fondline").replaceWithText ("in the way"));
 
     run();
-    run ([] (TestApplication& app) { EXPECT_EQ (app.getProcessor()->lowestNote, 40); });
+    run ([] (TestApplication& app) { EXPECT_EQ (app.getProcessor()->currentSettings().lowestNote, 40); });
 
     EXPECT_EQ (home.folder.getChildFile (".Fondline").loadFileAsString(), "in the way");
 }

@@ -194,7 +194,7 @@ TEST_P (SwapWhilePlaying, TheNewInstrumentIsPreparedPlaysTheNextKeysAndNoNoteHan
     startAudio();
     ASSERT_TRUE (editor().chooseExternalInstrument (from.identifier));
     blocks (1); // the tone changes at the end of the next block
-    EXPECT_EQ (processor().tone, Tone::externalInstrument);
+    EXPECT_EQ (processor().currentTone(), Tone::externalInstrument);
 
     play (juce::MidiMessage::noteOn (1, 60, (uint8_t)100));
     EXPECT_GT (blocks (20), audible) << from.label << " plays the held key";
@@ -324,7 +324,7 @@ TEST_F (ExternalInstrumentTest, ABuiltInToneClosesTheWindowAndHidesTheToggleAndE
     EXPECT_EQ (chooserOpened, 0) << "the loaded instrument is used again";
     EXPECT_EQ (processor().externalInstance.get(), instrument);
     EXPECT_TRUE (editor().pluginEditorButton->isVisible());
-    EXPECT_EQ (processor().tone, Tone::externalInstrument);
+    EXPECT_EQ (processor().currentTone(), Tone::externalInstrument);
 }
 
 TEST_F (ExternalInstrumentTest, TheMenuItemOpensTheChooserAndACancelledChoiceShowsTheToneThatPlays)
@@ -337,11 +337,11 @@ TEST_F (ExternalInstrumentTest, TheMenuItemOpensTheChooserAndACancelledChoiceSho
     EXPECT_EQ (editor().toneBox->getSelectedId(), BassEditor::externalPluginId);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (chooserOpened, 1);
-    EXPECT_EQ (processor().tone, Tone::builtInSynthesizer) << "nothing chosen yet";
+    EXPECT_EQ (processor().currentTone(), Tone::builtInSynthesizer) << "nothing chosen yet";
 
     EXPECT_FALSE (editor().chooseExternalInstrument ("urn:fondline:no-such-instrument"));
     EXPECT_EQ (editor().toneBox->getText(), "Heavy Bass Guitar") << "the box shows what still plays";
-    EXPECT_EQ (processor().tone, Tone::builtInSynthesizer);
+    EXPECT_EQ (processor().currentTone(), Tone::builtInSynthesizer);
 }
 
 //==============================================================================

@@ -373,7 +373,8 @@ TEST_F (JackPortsTest, AChordAndThePedalAtMidiInPlayTheBassAtTheirFramesOnTheAud
     // The bass line on "bass_out", the other keys and the pedal on
     // "keys_out", each at the frame of the message it answers.
     const auto& processor = *app.getProcessor();
-    const int bass = BassPitch::midiBassNote (48, processor.octaveTranspose, processor.lowestNote);
+    const int bass = BassPitch::midiBassNote (48, processor.currentSettings().octaveTranspose,
+                                              processor.currentSettings().lowestNote);
     struct Expected
     {
         int port;

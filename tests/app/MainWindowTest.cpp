@@ -135,7 +135,7 @@ TEST_F (MainWindowTest, MidiOutSwitchesTheToneToMidiOutput)
     window.menuItemSelected (5, 0);
     EXPECT_TRUE (window.midiOutSelectorWindow.isVisible());
     EXPECT_NE (dynamic_cast<MidiOutSelectorComponent*> (window.midiOutSelectorWindow.getContentComponent()), nullptr);
-    EXPECT_EQ (app.getProcessor()->tone, Tone::midiOutput);
+    EXPECT_EQ (app.getProcessor()->currentTone(), Tone::midiOutput);
 
     // The editor shows it: "MIDI Output" in the tone box, the volume disabled.
     auto* editor = dynamic_cast<BassEditor*> (app.getProcessor()->getActiveEditor());

@@ -253,7 +253,7 @@ TEST_F (NoteEndingTest, PanicEndsEveryNoteOnEverySinkTheKeptBassIncludedAndLifts
         expectEverySinkSilent ("after Panic");
         EXPECT_FALSE (keysOut.anyPedalDown());
         EXPECT_FALSE (processor().sustainPedalDown);
-        EXPECT_TRUE (processor().doNotRelease) << "Panic changes no setting";
+        EXPECT_TRUE (processor().currentSettings().doNotRelease) << "Panic changes no setting";
 
         play (noteOff (55));
         play (pedal (false));

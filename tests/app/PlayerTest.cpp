@@ -126,13 +126,13 @@ TEST (PlayerWithBassProcessor, ASettingsChangeEndsTheBassEvenWithTheChannelFilte
         // Played on channel 5, the note reaches the bass line: one octave below.
         player.handleIncomingMidiMessage (nullptr, stampedNow (juce::MidiMessage::noteOn (5, 60, (uint8_t)100)));
         driver.block();
-        EXPECT_EQ (messagesOf (processor.midiOutput), std::vector<std::string> { "on 48 100" });
+        EXPECT_EQ (messagesOf (processor.generatedMidi()), std::vector<std::string> { "on 48 100" });
 
         // The change's burst is made on channel 1 inside the block; it must
         // still end the bass note.
         processor.requestOctaveTranspose (1);
         driver.block();
-        EXPECT_EQ (messagesOf (processor.midiOutput), std::vector<std::string> { "off 48" });
+        EXPECT_EQ (messagesOf (processor.generatedMidi()), std::vector<std::string> { "off 48" });
     }
     player.setProcessor (nullptr);
 }

@@ -48,10 +48,10 @@ TEST (BassProcessorState, RoundTripCarriesPatchVolumeAndSettingsInThisOrder)
     restore (restored, block);
     EXPECT_EQ (restored.programName, "Violin");
     EXPECT_EQ (restored.volume, 0.5) << "the block's volume wins over the patch's";
-    EXPECT_EQ (restored.octaveTranspose, 3);
-    EXPECT_EQ (restored.lowestNote, 45);
-    EXPECT_EQ (restored.tone, Tone::builtInSynthesizer);
-    EXPECT_TRUE (restored.doNotRelease);
+    EXPECT_EQ (restored.currentSettings().octaveTranspose, 3);
+    EXPECT_EQ (restored.currentSettings().lowestNote, 45);
+    EXPECT_EQ (restored.currentTone(), Tone::builtInSynthesizer);
+    EXPECT_TRUE (restored.currentSettings().doNotRelease);
     EXPECT_EQ (stateOf (restored), block);
 }
 
@@ -66,20 +66,20 @@ TEST (BassProcessorState, ABlockWithoutPatchNameKeepsThePatchAndAbsentSettingsKe
     restore (processor, block);
 
     EXPECT_EQ (processor.programName, "Heavy Bass Guitar") << "the empty name matches no patch";
-    EXPECT_EQ (processor.octaveTranspose, 2);
-    EXPECT_EQ (processor.tone, Tone::midiOutput);
+    EXPECT_EQ (processor.currentSettings().octaveTranspose, 2);
+    EXPECT_EQ (processor.currentTone(), Tone::midiOutput);
     EXPECT_EQ (processor.volume, 0.75);
-    EXPECT_EQ (processor.lowestNote, 42);
-    EXPECT_TRUE (processor.doNotRelease);
+    EXPECT_EQ (processor.currentSettings().lowestNote, 42);
+    EXPECT_TRUE (processor.currentSettings().doNotRelease);
 
     juce::MemoryBlock outOfRange;
     writeIntChunk (outOfRange, "OCTA", 9);
     writeIntChunk (outOfRange, "LOWN", 99);
     writeIntChunk (outOfRange, "MIDI", 7);
     restore (processor, outOfRange);
-    EXPECT_EQ (processor.octaveTranspose, 2);
-    EXPECT_EQ (processor.lowestNote, 42);
-    EXPECT_EQ (processor.tone, Tone::midiOutput);
+    EXPECT_EQ (processor.currentSettings().octaveTranspose, 2);
+    EXPECT_EQ (processor.currentSettings().lowestNote, 42);
+    EXPECT_EQ (processor.currentTone(), Tone::midiOutput);
 }
 
 TEST (BassProcessorState, PatchesLoadedThroughTheSynthesizerAreNotReadAsProcessorState)
@@ -91,9 +91,9 @@ TEST (BassProcessorState, PatchesLoadedThroughTheSynthesizerAreNotReadAsProcesso
     processor.load (true, 65);
     EXPECT_EQ (processor.programName, "Heavy Bass Guitar");
 
-    EXPECT_EQ (processor.octaveTranspose, 1);
-    EXPECT_EQ (processor.lowestNote, 42);
-    EXPECT_EQ (processor.tone, Tone::builtInSynthesizer);
+    EXPECT_EQ (processor.currentSettings().octaveTranspose, 1);
+    EXPECT_EQ (processor.currentSettings().lowestNote, 42);
+    EXPECT_EQ (processor.currentTone(), Tone::builtInSynthesizer);
 }
 
 TEST (BassProcessorState, RestoringWhileAudioRunsEndsTheOldBassUnderTheOldSettingsFirst)
@@ -105,9 +105,9 @@ TEST (BassProcessorState, RestoringWhileAudioRunsEndsTheOldBassUnderTheOldSettin
     writeIntChunk (block, "OCTA", 2);
     writeIntChunk (block, "DNRL", 1);
     restore (harness.processor, block);
-    EXPECT_EQ (harness.processor.octaveTranspose, 0) << "applied at the end of the next block";
+    EXPECT_EQ (harness.processor.currentSettings().octaveTranspose, 0) << "applied at the end of the next block";
 
     EXPECT_EQ (harness.block(), (Lines { "off 48 @0" }));
-    EXPECT_EQ (harness.processor.octaveTranspose, 2);
-    EXPECT_TRUE (harness.processor.doNotRelease);
+    EXPECT_EQ (harness.processor.currentSettings().octaveTranspose, 2);
+    EXPECT_TRUE (harness.processor.currentSettings().doNotRelease);
 }

@@ -28,8 +28,8 @@ TEST (BassProcessor, NotesAreTimedOnTheInternalClockAndTheBassLandsAtDevicePosit
         EXPECT_EQ (bass.block ({ { c.position, controller (7, 64) }, { c.position, noteOn (60, 100) } }), c.output)
             << c.rate;
         EXPECT_EQ (bass.processor.currentVoice.time, c.internalTime) << c.rate;
-        ASSERT_EQ (bass.processor.pressedNotes.size(), 1u);
-        EXPECT_EQ (bass.processor.pressedNotes.front().pressTime, c.agedPressTime) << c.rate;
+        ASSERT_EQ (bass.processor.heldKeys().size(), 1u);
+        EXPECT_EQ (bass.processor.heldKeys().front().pressTime, c.agedPressTime) << c.rate;
     }
 }
 
@@ -55,10 +55,10 @@ TEST (BassProcessor, ConstructionLoadsTheBuiltInToneOnlyForToneZero)
         EXPECT_EQ (processor.programName, c.loaded) << toInt (c.tone) << " " << c.name;
         EXPECT_EQ (processor.InternalAudioIsEnabled(), c.tone == Tone::builtInSynthesizer);
         EXPECT_EQ (processor.IsExternalPluginSelected(), c.tone == Tone::externalInstrument);
-        EXPECT_EQ (processor.octaveTranspose, 2);
-        EXPECT_EQ (processor.lowestNote, 45);
-        EXPECT_TRUE (processor.doNotRelease);
-        EXPECT_EQ (processor.lastBassNote, -1);
+        EXPECT_EQ (processor.currentSettings().octaveTranspose, 2);
+        EXPECT_EQ (processor.currentSettings().lowestNote, 45);
+        EXPECT_TRUE (processor.currentSettings().doNotRelease);
+        EXPECT_EQ (processor.lastBassNoteSent(), -1);
         EXPECT_FALSE (processor.hasEditor());
         EXPECT_EQ (processor.getNumParameters(), 0);
     }
@@ -70,16 +70,16 @@ TEST (BassProcessor, SettingsChangeEndsTheOldBassThenAppliesAtTheEndOfTheBlockIn
     EXPECT_EQ (bass.block ({ { 10, noteOn (60, 100) } }), (Lines { "on 48 100 @10" }));
 
     bass.processor.requestOctaveTranspose (1);
-    EXPECT_EQ (bass.processor.octaveTranspose, 0) << "audio runs: the block applies it";
+    EXPECT_EQ (bass.processor.currentSettings().octaveTranspose, 0) << "audio runs: the block applies it";
 
     EXPECT_EQ (bass.block(), (Lines { "off 48 @0" })) << "the old bass ends with the old octave";
-    EXPECT_EQ (bass.processor.octaveTranspose, 1);
+    EXPECT_EQ (bass.processor.currentSettings().octaveTranspose, 1);
     EXPECT_EQ (bass.block ({ { 5, noteOn (60, 90) } }), (Lines { "on 36 90 @5" }));
 
     // A tone change: the last MIDI block ends the bass, then the synthesizer plays.
     bass.processor.requestTone (Tone::builtInSynthesizer);
     EXPECT_EQ (bass.block(), (Lines { "off 36 @0" }));
-    EXPECT_EQ (bass.processor.tone, Tone::builtInSynthesizer);
+    EXPECT_EQ (bass.processor.currentTone(), Tone::builtInSynthesizer);
 }
 
 TEST (BassProcessor, SettingsChangeReleasesTheSoundingVoiceThenAppliesInToneZero)
@@ -93,8 +93,8 @@ TEST (BassProcessor, SettingsChangeReleasesTheSoundingVoiceThenAppliesInToneZero
     bass.processor.requestOctaveTranspose (1);
     bass.block();
     EXPECT_EQ (bass.processor.currentVoice.state, voiceState::Released);
-    EXPECT_TRUE (bass.processor.pressedNotes.empty());
-    EXPECT_EQ (bass.processor.octaveTranspose, 1);
+    EXPECT_TRUE (bass.processor.heldKeys().empty());
+    EXPECT_EQ (bass.processor.currentSettings().octaveTranspose, 1);
 
     bass.block ({ { 0, noteOn (60, 100) } });
     EXPECT_FLOAT_EQ (static_cast<float> (bass.processor.currentVoice.frequency),
@@ -114,9 +114,9 @@ TEST (BassProcessor, WithoutAudioASettingsChangeAppliesAtOnceAndSilencesTheOwner
     processor.releaseResources();
 
     processor.requestLowestNote (3);
-    EXPECT_EQ (processor.lowestNote, 38);
+    EXPECT_EQ (processor.currentSettings().lowestNote, 38);
     EXPECT_EQ (remover.calls, 1);
-    EXPECT_TRUE (processor.allNotesOffPending) << "the next block still ends every note";
+    EXPECT_TRUE (processor.noteOffBurstPending()) << "the next block still ends every note";
 }
 
 TEST (BassProcessor, ToneOneAndTwoLeaveTheAudioAsHandedIn)
@@ -137,7 +137,7 @@ TEST (BassProcessor, ToneOneAndTwoLeaveTheAudioAsHandedIn)
 
         bass.processor.processBlock (bass.audio, bass.midi);
         EXPECT_EQ (describe (bass.midi), c.output) << toInt (c.tone);
-        EXPECT_EQ (describe (bass.processor.midiOutput), (Lines { "on 48 100 @10" })) << toInt (c.tone);
+        EXPECT_EQ (describe (bass.processor.generatedMidi()), (Lines { "on 48 100 @10" })) << toInt (c.tone);
         EXPECT_EQ (bass.audio.findMinMax (0, 0, bass.blockSize), juce::Range<float> (0.5f, 0.5f)) << toInt (c.tone);
         EXPECT_EQ (bass.audio.findMinMax (1, 0, bass.blockSize), juce::Range<float> (0.5f, 0.5f)) << toInt (c.tone);
     }

@@ -3,6 +3,7 @@
 // and how long the legato window lasts on the internal clock.
 
 #include "BassProcessorHarness.h"
+#include "tests/support/SettingsAtOnce.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,15 @@ TEST (BassProcessorTiming, AChangeRequestedDuringABlockWaitsForTheNextBlocksBurs
     ProcessorHarness<RequestingMidBlock> bass (44100.0, true, true, juce::String(), Tone::externalInstrument, 0, 40,
                                                nullptr, false);
     bass.block ({ { 10, noteOn (60, 100) } });
-    EXPECT_EQ (describe (bass.processor.midiOutput), (Lines { "on 48 100 @10" }));
+    EXPECT_EQ (describe (bass.processor.generatedMidi()), (Lines { "on 48 100 @10" }));
 
     bass.block ({ { 5, controller (20, 0) } });
-    EXPECT_EQ (bass.processor.tone, Tone::externalInstrument) << "this block carried no burst";
+    EXPECT_EQ (bass.processor.currentTone(), Tone::externalInstrument) << "this block carried no burst";
 
     bass.block();
-    EXPECT_EQ (describe (bass.processor.midiOutput), (Lines { "off 48 @0" })) << "the instrument hears the note-off";
-    EXPECT_EQ (bass.processor.tone, Tone::builtInSynthesizer);
+    EXPECT_EQ (describe (bass.processor.generatedMidi()), (Lines { "off 48 @0" }))
+        << "the instrument hears the note-off";
+    EXPECT_EQ (bass.processor.currentTone(), Tone::builtInSynthesizer);
 }
 
 TEST (BassProcessorTiming, TheBurstPassesTheChannelFilterAndComesBeforeTheBlocksOwnEvents)
@@ -57,8 +59,8 @@ TEST (BassProcessorTiming, TheBurstPassesTheChannelFilterAndComesBeforeTheBlocks
         const auto out = bass.block ({ { 0, noteOn (64, 90, 2) } });
 
         EXPECT_FALSE (bass.processor.sustainPedalDown) << toInt (tone);
-        ASSERT_EQ (bass.processor.pressedNotes.size(), 1u) << toInt (tone);
-        EXPECT_EQ (bass.processor.pressedNotes.front().note, 64) << toInt (tone);
+        ASSERT_EQ (bass.processor.heldKeys().size(), 1u) << toInt (tone);
+        EXPECT_EQ (bass.processor.heldKeys().front().note, 64) << toInt (tone);
         EXPECT_EQ (bass.processor.currentVoice.state, voiceState::On) << toInt (tone);
         EXPECT_EQ (bass.processor.currentVoice.note, 64) << toInt (tone);
         if (tone == Tone::midiOutput)
@@ -80,9 +82,9 @@ TEST (BassProcessorTiming, AHostBlockLongerThanAnnouncedAgesThePressTimesByAllOf
     midi.addEvent (noteOn (55, 100), 3000);
     bass.processor.processBlock (audio, midi);
 
-    ASSERT_EQ (bass.processor.pressedNotes.size(), 2u);
-    EXPECT_EQ (bass.processor.pressedNotes[0].pressTime, 2 * 10 - 2 * length);
-    EXPECT_EQ (bass.processor.pressedNotes[1].pressTime, 2 * 3000 - 2 * length);
+    ASSERT_EQ (bass.processor.heldKeys().size(), 2u);
+    EXPECT_EQ (bass.processor.heldKeys()[0].pressTime, 2 * 10 - 2 * length);
+    EXPECT_EQ (bass.processor.heldKeys()[1].pressTime, 2 * 3000 - 2 * length);
 
     // 55 went down 25 ms before this release: inside the legato window.
     bass.block ({ { 0, noteOff (48) } });
@@ -106,7 +108,7 @@ TEST (BassProcessorTiming, DoNotReleaseSwitchedOnAfterTheBassEndedLeavesItEnded)
             bass.idle (100);
         }
 
-        bass.processor.doNotRelease = true;
+        setAtOnce (bass.processor, &BassLineEngine::Settings::doNotRelease, true);
         bass.block ({ { 0, noteOff (55) } });
         EXPECT_EQ (bass.processor.currentVoice.state, played ? voiceState::Released : voiceState::Idle) << played;
         bass.idle (1);

@@ -129,7 +129,7 @@ TEST (BassLineProperty, NoBassNoteIsLeftSoundingOnceEverythingIsUp)
             if (performance.chance (3))
                 fx.processor.requestLowestNote (performance.pick (0, 18));
             if (performance.chance (3))
-                fx.processor.doNotRelease = ! fx.processor.doNotRelease;
+                fx.processor.requestDoNotRelease (! fx.processor.requestedSettings().doNotRelease);
 
             fx.block (performance.nextBlock());
             listener.hear (fx.midi);
@@ -142,13 +142,13 @@ TEST (BassLineProperty, NoBassNoteIsLeftSoundingOnceEverythingIsUp)
         fx.block();
         listener.hear (fx.midi);
 
-        ASSERT_TRUE (fx.processor.pressedNotes.empty());
+        ASSERT_TRUE (fx.processor.heldKeys().empty());
         const auto& voice = fx.processor.currentVoice;
         const bool kept = voice.state == voiceState::Held && voice.heldByDoNotRelease != 0;
         ASSERT_EQ (listener.sounding(), kept ? 1 : 0) << "a hanging bass note";
 
         // A settings change ends even a bass kept by "do not release".
-        fx.processor.requestOctaveTranspose (fx.processor.octaveTranspose);
+        fx.processor.requestOctaveTranspose (fx.processor.currentSettings().octaveTranspose);
         fx.block();
         listener.hear (fx.midi);
         ASSERT_EQ (listener.sounding(), 0) << "a hanging bass note";

@@ -1,6 +1,7 @@
 #include "engine/BassPitch.h"
 
 #include "MidiFxHarness.h"
+#include "tests/support/SettingsAtOnce.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,8 @@ TEST (BassNoteSelection, ReStrikingTheBassEndsItFirstAndKeepsPressTime)
     fx.block ({ { 0, pedal (true) }, { 10, noteOff (48) } });
     EXPECT_EQ (fx.block ({ { 20, noteOn (48, 110) } }), (Lines { "off 36 @20", "on 36 110 @20" }));
 
-    ASSERT_EQ (fx.processor.pressedNotes.size(), 1u);
-    const auto& entry = fx.processor.pressedNotes.front();
+    ASSERT_EQ (fx.processor.heldKeys().size(), 1u);
+    const auto& entry = fx.processor.heldKeys().front();
     EXPECT_EQ (entry.state, voiceState::On);
     EXPECT_EQ (entry.pressTime, 100 - 3 * MidiFxHarness::blockSize) << "press time of the first strike, aged";
     EXPECT_DOUBLE_EQ (entry.velocity, 110.0 / 127.0);
@@ -105,9 +106,9 @@ TEST (BassNoteSelection, SustainPedalHoldsTheBassUntilLifted)
 
     // Releasing the bass key queues a hold; releasing other keys removes them.
     EXPECT_EQ (fx.block ({ { 3, noteOff (48) }, { 4, noteOff (52) } }), Lines {});
-    ASSERT_EQ (fx.processor.pressedNotes.size(), 1u);
-    EXPECT_EQ (fx.processor.pressedNotes.front().note, 48);
-    EXPECT_EQ (fx.processor.pressedNotes.front().state, voiceState::Held);
+    ASSERT_EQ (fx.processor.heldKeys().size(), 1u);
+    EXPECT_EQ (fx.processor.heldKeys().front().note, 48);
+    EXPECT_EQ (fx.processor.heldKeys().front().state, voiceState::Held);
     EXPECT_EQ (fx.processor.currentVoice.state, voiceState::Held);
 
     // A higher key does not take over a bass held by the pedal.
@@ -116,14 +117,14 @@ TEST (BassNoteSelection, SustainPedalHoldsTheBassUntilLifted)
 
     // Lifting the pedal releases the bass and removes the held entries.
     EXPECT_EQ (fx.block ({ { 6, pedal (false) } }), (Lines { "off 36 @6" }));
-    ASSERT_EQ (fx.processor.pressedNotes.size(), 1u);
-    EXPECT_EQ (fx.processor.pressedNotes.front().note, 60);
+    ASSERT_EQ (fx.processor.heldKeys().size(), 1u);
+    EXPECT_EQ (fx.processor.heldKeys().front().note, 60);
 }
 
 TEST (BassNoteSelection, DoNotReleaseKeepsTheBassUntilAnyNextKey)
 {
     MidiFxHarness fx;
-    fx.processor.doNotRelease = true;
+    setAtOnce (fx.processor, &BassLineEngine::Settings::doNotRelease, true);
 
     fx.block ({ { 0, noteOn (48, 100) } });
     EXPECT_EQ (fx.block ({ { 0, noteOff (48) } }), Lines {});
@@ -136,16 +137,16 @@ TEST (BassNoteSelection, DoNotReleaseKeepsTheBassUntilAnyNextKey)
     // A key above a key still held does not.
     fx.block ({ { 0, noteOff (60) } });
     fx.block ({ { 0, noteOn (50, 90) }, { 1, noteOn (55, 90) } });
-    EXPECT_EQ (fx.processor.lastBassNote, 50);
+    EXPECT_EQ (fx.processor.lastBassNoteSent(), 50);
 }
 
 TEST (BassNoteSelection, PedalDoesNotEndABassKeptByDoNotRelease)
 {
     MidiFxHarness fx;
-    fx.processor.doNotRelease = true;
+    setAtOnce (fx.processor, &BassLineEngine::Settings::doNotRelease, true);
     fx.block ({ { 0, pedal (true) }, { 1, noteOn (48, 100) }, { 2, noteOff (48) } });
     EXPECT_EQ (fx.block ({ { 0, pedal (false) } }), Lines {});
-    EXPECT_EQ (fx.processor.lastBassNote, 48);
+    EXPECT_EQ (fx.processor.lastBassNoteSent(), 48);
 }
 
 TEST (BassNoteSelection, AllNotesOffEndsTheBassAndEmptiesTheList)
@@ -153,7 +154,7 @@ TEST (BassNoteSelection, AllNotesOffEndsTheBassAndEmptiesTheList)
     MidiFxHarness fx;
     fx.block ({ { 0, noteOn (48, 100) }, { 0, noteOn (55, 100) }, { 0, noteOn (60, 100) } });
     EXPECT_EQ (fx.block ({ { 9, controller (123, 0) } }), (Lines { "off 36 @9" }));
-    EXPECT_TRUE (fx.processor.pressedNotes.empty());
+    EXPECT_TRUE (fx.processor.heldKeys().empty());
 }
 
 TEST (BassNoteSelection, LegatoNeverMovesToAKeyAlreadyReleasedUnderThePedal)
@@ -170,5 +171,5 @@ TEST (BassNoteSelection, LegatoNeverMovesToAKeyAlreadyReleasedUnderThePedal)
                                  { 50, pedal (false) } });
 
     EXPECT_EQ (out, (Lines { "on 40 100 @10", "off 40 @30", "on 36 100 @30", "off 36 @50" }));
-    EXPECT_TRUE (fx.processor.pressedNotes.empty());
+    EXPECT_TRUE (fx.processor.heldKeys().empty());
 }

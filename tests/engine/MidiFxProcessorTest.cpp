@@ -1,4 +1,5 @@
 #include "MidiFxHarness.h"
+#include "tests/support/SettingsAtOnce.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST (MidiFxProcessor, VelocityComesBackUnchanged)
 TEST (MidiFxProcessor, ConsecutiveReleasesSendOneNoteOff)
 {
     MidiFxHarness fx;
-    fx.processor.doNotRelease = false;
+    setAtOnce (fx.processor, &BassLineEngine::Settings::doNotRelease, false);
     fx.block ({ { 0, noteOn (48, 100) } });
     // The bass is released, then All Notes Off releases again in the same block.
     EXPECT_EQ (fx.block ({ { 1, noteOff (48) }, { 2, controller (123, 0) } }), (Lines { "off 36 @1" }));
@@ -49,10 +50,10 @@ TEST (MidiFxProcessor, OctaveChangeEndsTheOldBassWithTheOldOctave)
     fx.block ({ { 0, noteOn (60, 100) }, { 0, noteOn (64, 100) }, { 1, noteOn (67, 100) } });
 
     fx.processor.requestOctaveTranspose (2); // "-3"
-    EXPECT_EQ (fx.processor.octaveTranspose, 0) << "applied at the end of the next block";
+    EXPECT_EQ (fx.processor.currentSettings().octaveTranspose, 0) << "applied at the end of the next block";
     EXPECT_EQ (fx.block(), (Lines { "off 48 @0" })) << "no bass handed on from key to key by the burst";
-    EXPECT_EQ (fx.processor.octaveTranspose, 2);
-    EXPECT_TRUE (fx.processor.pressedNotes.empty()) << "the burst ended every key";
+    EXPECT_EQ (fx.processor.currentSettings().octaveTranspose, 2);
+    EXPECT_TRUE (fx.processor.heldKeys().empty()) << "the burst ended every key";
 
     EXPECT_EQ (fx.block ({ { 0, noteOn (84, 100) } }), (Lines { "on 48 100 @0" }));
 }
@@ -65,7 +66,7 @@ TEST (MidiFxProcessor, ANoteStartedInTheBurstBlockEndsAtThePitchItWasSent)
     fx.processor.requestLowestNote (18); // "F1"
     const auto first = fx.block ({ { 100, noteOn (60, 100) } });
     EXPECT_EQ (first, (Lines { "on 48 100 @100" }));
-    EXPECT_EQ (fx.processor.lowestNote, 53);
+    EXPECT_EQ (fx.processor.currentSettings().lowestNote, 53);
     EXPECT_EQ (fx.block ({ { 0, noteOff (60) } }), (Lines { "off 48 @0" }));
 }
 
@@ -74,9 +75,9 @@ TEST (MidiFxProcessor, SettingsApplyAtOnceWhileAudioIsNotPrepared)
     MidiFxProcessor processor;
     processor.requestOctaveTranspose (4);
     processor.requestLowestNote (0);
-    EXPECT_EQ (processor.octaveTranspose, 4);
-    EXPECT_EQ (processor.lowestNote, 35);
-    EXPECT_TRUE (processor.allNotesOffPending);
+    EXPECT_EQ (processor.currentSettings().octaveTranspose, 4);
+    EXPECT_EQ (processor.currentSettings().lowestNote, 35);
+    EXPECT_TRUE (processor.noteOffBurstPending());
 }
 
 TEST (MidiFxProcessor, PluginProperties)
@@ -89,10 +90,10 @@ TEST (MidiFxProcessor, PluginProperties)
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getBusCount (true), 0);
     EXPECT_EQ (processor.getBusCount (false), 0);
-    EXPECT_EQ (processor.octaveTranspose, 0);
-    EXPECT_EQ (processor.lowestNote, 40);
-    EXPECT_EQ (processor.tone, Tone::midiOutput);
-    EXPECT_FALSE (processor.doNotRelease);
+    EXPECT_EQ (processor.currentSettings().octaveTranspose, 0);
+    EXPECT_EQ (processor.currentSettings().lowestNote, 40);
+    EXPECT_EQ (processor.currentTone(), Tone::midiOutput);
+    EXPECT_FALSE (processor.currentSettings().doNotRelease);
 }
 
 TEST (MidiFxProcessor, AudioPassesThroughUntouched)
@@ -113,14 +114,14 @@ TEST (MidiFxProcessor, TheSettingsChangeBurstComesBeforeTheBlocksOwnEvents)
     MidiFxHarness fx;
     fx.processor.requestOctaveTranspose (1);
     EXPECT_EQ (fx.block ({ { 0, noteOn (60, 100) } }), (Lines { "on 48 100 @0" }));
-    ASSERT_EQ (fx.processor.pressedNotes.size(), 1u);
+    ASSERT_EQ (fx.processor.heldKeys().size(), 1u);
     EXPECT_EQ (fx.block ({ { 9, noteOff (60) } }), (Lines { "off 48 @9" }));
 }
 
 TEST (MidiFxProcessor, ASettingsChangeEndsABassKeptByDoNotRelease)
 {
     MidiFxHarness fx;
-    fx.processor.doNotRelease = true;
+    setAtOnce (fx.processor, &BassLineEngine::Settings::doNotRelease, true);
     fx.block ({ { 0, noteOn (60, 100) }, { 5, noteOff (60) } });
     fx.processor.requestLowestNote (18);
     EXPECT_EQ (fx.block(), (Lines { "off 48 @0" }));
@@ -135,9 +136,9 @@ TEST (MidiFxProcessor, AllSoundOffEndsEveryNoteTheKeptBassIncludedClearsThePedal
     fx.block ({ { 0, noteOn (60, 100) }, { 1, pedal (true) }, { 2, noteOff (60) }, { 3, noteOn (64, 90) } });
 
     EXPECT_EQ (fx.block ({ { 7, controller (120, 0) } }), (Lines { "cc 120 0 @7", "off 48 @7" }));
-    EXPECT_TRUE (fx.processor.pressedNotes.empty());
+    EXPECT_TRUE (fx.processor.heldKeys().empty());
     EXPECT_FALSE (fx.processor.sustainPedalDown);
-    EXPECT_TRUE (fx.processor.doNotRelease) << "a reset changes no setting";
+    EXPECT_TRUE (fx.processor.currentSettings().doNotRelease) << "a reset changes no setting";
 
     EXPECT_EQ (fx.block ({ { 0, noteOn (55, 100) } }), (Lines { "on 43 100 @0" })) << "the bass line goes on";
 }

@@ -31,9 +31,7 @@ TEST (MidiFxState, FreshProcessorSavesTheDefaults)
 TEST (MidiFxState, RoundTripAndAppendToExistingBytes)
 {
     MidiFxProcessor saved;
-    saved.octaveTranspose = 3;
-    saved.lowestNote = 49;
-    saved.doNotRelease = true;
+    saved.setSettingsAtOnce ({ 3, 49, Tone::midiOutput, true });
 
     juce::MemoryBlock state ("xy", 2);
     saved.getStateInformation (state);
@@ -42,10 +40,10 @@ TEST (MidiFxState, RoundTripAndAppendToExistingBytes)
 
     MidiFxProcessor restored;
     restored.setStateInformation (static_cast<const char*> (state.getData()) + 2, 32);
-    EXPECT_EQ (restored.octaveTranspose, 3);
-    EXPECT_EQ (restored.lowestNote, 49);
-    EXPECT_TRUE (restored.doNotRelease);
-    EXPECT_EQ (restored.tone, Tone::midiOutput);
+    EXPECT_EQ (restored.currentSettings().octaveTranspose, 3);
+    EXPECT_EQ (restored.currentSettings().lowestNote, 49);
+    EXPECT_TRUE (restored.currentSettings().doNotRelease);
+    EXPECT_EQ (restored.currentTone(), Tone::midiOutput);
 }
 
 TEST (MidiFxState, SavedStatesFromDisk)
@@ -70,16 +68,14 @@ TEST (MidiFxState, SavedStatesFromDisk)
     for (const auto& c : cases)
     {
         MidiFxProcessor processor;
-        processor.octaveTranspose = 2;
-        processor.lowestNote = 45;
-        processor.doNotRelease = true;
+        processor.setSettingsAtOnce ({ 2, 45, Tone::midiOutput, true });
 
         restore (processor, fixture (c.file));
-        EXPECT_EQ (processor.octaveTranspose, c.octave) << c.file;
-        EXPECT_EQ (processor.lowestNote, c.lowest) << c.file;
-        EXPECT_EQ (processor.doNotRelease, c.doNotRelease) << c.file;
-        EXPECT_EQ (processor.tone, Tone::midiOutput) << c.file;
-        EXPECT_FALSE (processor.allNotesOffPending) << "restoring causes no note-off burst";
+        EXPECT_EQ (processor.currentSettings().octaveTranspose, c.octave) << c.file;
+        EXPECT_EQ (processor.currentSettings().lowestNote, c.lowest) << c.file;
+        EXPECT_EQ (processor.currentSettings().doNotRelease, c.doNotRelease) << c.file;
+        EXPECT_EQ (processor.currentTone(), Tone::midiOutput) << c.file;
+        EXPECT_FALSE (processor.noteOffBurstPending()) << "restoring causes no note-off burst";
     }
 }
 
@@ -108,9 +104,9 @@ TEST (MidiFxState, RandomBytesNeverBreakTheProcessor)
         }
 
         restore (processor, block);
-        ASSERT_GE (processor.octaveTranspose, 0);
-        ASSERT_LE (processor.octaveTranspose, 4);
-        ASSERT_GE (processor.lowestNote, 35);
-        ASSERT_LE (processor.lowestNote, 53);
+        ASSERT_GE (processor.currentSettings().octaveTranspose, 0);
+        ASSERT_LE (processor.currentSettings().octaveTranspose, 4);
+        ASSERT_GE (processor.currentSettings().lowestNote, 35);
+        ASSERT_LE (processor.currentSettings().lowestNote, 53);
     }
 }

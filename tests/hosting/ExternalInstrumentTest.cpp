@@ -508,7 +508,7 @@ TEST (ToneTwoWithoutInstrument, LeavesTheAudioAsHandedInAndStillSendsTheBassLine
     EXPECT_EQ (bass.processor.GetExternalPluginWindowOwner(), nullptr) << "no editor exists";
 
     bass.block ({ { 10, noteOn (60, 100) } }, 0.125f);
-    EXPECT_EQ (describe (bass.processor.midiOutput), (std::vector<std::string> { "on 48 100 @10" }));
+    EXPECT_EQ (describe (bass.processor.generatedMidi()), (std::vector<std::string> { "on 48 100 @10" }));
     for (int channel = 0; channel < 2; ++channel)
     {
         EXPECT_EQ (bass.audio.getMagnitude (channel, 0, blockSize), 0.125f);

@@ -172,7 +172,7 @@ TEST (HostParameters, ValuesOutsideTheRangeFallToTheNearestChoice)
         EXPECT_LE (octave.getValue(), 1.0f);
         EXPECT_EQ (fx.processor.requestedSettings().octaveTranspose, c.index);
         fx.block();
-        EXPECT_EQ (fx.processor.octaveTranspose, c.index);
+        EXPECT_EQ (fx.processor.currentSettings().octaveTranspose, c.index);
     }
 }
 
@@ -198,9 +198,9 @@ TEST (HostParameters, EditorAndStateChangesReachTheHost)
     EXPECT_EQ (listener.gestures, "[]");
     ASSERT_EQ (listener.changes.size(), 1u);
     EXPECT_EQ (listener.changes[0].first, 0);
-    EXPECT_EQ (fx.processor.octaveTranspose, 0) << "audio runs: applied at the end of the next block";
+    EXPECT_EQ (fx.processor.currentSettings().octaveTranspose, 0) << "audio runs: applied at the end of the next block";
     EXPECT_EQ (fx.block(), (Lines { "off 48 @0" }));
-    EXPECT_EQ (fx.processor.octaveTranspose, 1);
+    EXPECT_EQ (fx.processor.currentSettings().octaveTranspose, 1);
 
     // A restored state: "OCTA" 3, "LOWN" 36, "MIDI" 1, "DNRL" 1.
     juce::MemoryBlock state;
@@ -220,9 +220,9 @@ TEST (HostParameters, EditorAndStateChangesReachTheHost)
     fx.processor.getStateInformation (saved);
     EXPECT_EQ (saved, state) << "the state shows the settings chosen, before the block applies them";
     EXPECT_EQ (fx.block(), (Lines { "off 36 @0" })) << "the old bass ends under the old settings";
-    EXPECT_EQ (fx.processor.octaveTranspose, 3);
-    EXPECT_EQ (fx.processor.lowestNote, 36);
-    EXPECT_TRUE (fx.processor.doNotRelease);
+    EXPECT_EQ (fx.processor.currentSettings().octaveTranspose, 3);
+    EXPECT_EQ (fx.processor.currentSettings().lowestNote, 36);
+    EXPECT_TRUE (fx.processor.currentSettings().doNotRelease);
 
     for (auto* parameter : fx.processor.getParameters())
         parameter->removeListener (&listener);
@@ -233,10 +233,10 @@ TEST (HostParameters, WithoutAudioAChangeAppliesAtOnce)
     MidiFxProcessor processor;
     processor.getLowestNoteParameter().setValue (processor.getLowestNoteParameter().getValueForText ("C1"));
     processor.changeDoNotRelease (true);
-    EXPECT_EQ (processor.lowestNote, 48);
-    EXPECT_TRUE (processor.doNotRelease);
-    EXPECT_EQ (processor.pendingChanges, 0);
-    EXPECT_FALSE (processor.allNotesOffPending) << "nothing sounds that a burst could end";
+    EXPECT_EQ (processor.currentSettings().lowestNote, 48);
+    EXPECT_TRUE (processor.currentSettings().doNotRelease);
+    EXPECT_FALSE (processor.hasPendingChanges());
+    EXPECT_FALSE (processor.noteOffBurstPending()) << "nothing sounds that a burst could end";
 }
 
 //==============================================================================

@@ -110,19 +110,19 @@ TEST_F (EditorTest, SettingsReachTheProcessorAtTheEndOfTheNextBlockOrAtOnce)
     const Case cases[] = {
         { "octave -3", Tone::builtInSynthesizer,
           [] (BassEditor& e) { e.octaveTransposeBox->setSelectedId (3, juce::sendNotificationSync); },
-          [] (Processor& p) { return p.octaveTranspose == 2; } },
+          [] (Processor& p) { return p.currentSettings().octaveTranspose == 2; } },
         { "lowest C#1", Tone::builtInSynthesizer,
           [] (BassEditor& e) { e.lowestNoteBox->setSelectedId (15, juce::sendNotificationSync); },
-          [] (Processor& p) { return p.lowestNote == 49; } },
+          [] (Processor& p) { return p.currentSettings().lowestNote == 49; } },
         { "a built-in tone after MIDI output", Tone::midiOutput,
           [] (BassEditor& e) { e.toneBox->setSelectedId (35, juce::sendNotificationSync); },
-          [] (Processor& p) { return p.tone == Tone::builtInSynthesizer; } },
+          [] (Processor& p) { return p.currentTone() == Tone::builtInSynthesizer; } },
         { "MIDI Output", Tone::builtInSynthesizer,
           [] (BassEditor& e) { e.toneBox->setSelectedId (BassEditor::midiOutputId, juce::sendNotificationSync); },
-          [] (Processor& p) { return p.tone == Tone::midiOutput; } },
+          [] (Processor& p) { return p.currentTone() == Tone::midiOutput; } },
         { "do not release", Tone::builtInSynthesizer,
           [] (BassEditor& e) { e.doNotReleaseButton->setToggleState (true, juce::sendNotificationSync); },
-          [] (Processor& p) { return p.doNotRelease.load(); } },
+          [] (Processor& p) { return p.currentSettings().doNotRelease; } },
     };
 
     for (const bool audioRuns : { true, false })
@@ -136,13 +136,13 @@ TEST_F (EditorTest, SettingsReachTheProcessorAtTheEndOfTheNextBlockOrAtOnce)
             auto editor = editorOf (*processor);
 
             c.choose (*editor);
-            EXPECT_TRUE (processor->allNotesOffPending);
+            EXPECT_TRUE (processor->noteOffBurstPending());
             EXPECT_EQ (c.applied (*processor), ! audioRuns);
             if (audioRuns)
             {
                 runBlock (*processor);
                 EXPECT_TRUE (c.applied (*processor));
-                EXPECT_FALSE (processor->allNotesOffPending);
+                EXPECT_FALSE (processor->noteOffBurstPending());
             }
         }
     }
@@ -156,17 +156,17 @@ TEST_F (EditorTest, OnlyTheVolumeIsWrittenDirectlyEveryOtherSettingWaitsForTheNe
 
     editor->volumeSlider->setValue (0.5, juce::sendNotificationSync);
     EXPECT_DOUBLE_EQ (processor->volume, 0.25);
-    EXPECT_FALSE (processor->allNotesOffPending);
+    EXPECT_FALSE (processor->noteOffBurstPending());
 
     editor->doNotReleaseButton->setToggleState (true, juce::sendNotificationSync);
     editor->toneBox->setSelectedId (BassEditor::midiOutputId, juce::sendNotificationSync);
     EXPECT_FALSE (editor->volumeSlider->isEnabled());
-    EXPECT_TRUE (processor->allNotesOffPending);
-    EXPECT_FALSE (processor->doNotRelease);
-    EXPECT_EQ (processor->tone, Tone::builtInSynthesizer);
+    EXPECT_TRUE (processor->noteOffBurstPending());
+    EXPECT_FALSE (processor->currentSettings().doNotRelease);
+    EXPECT_EQ (processor->currentTone(), Tone::builtInSynthesizer);
     runBlock (*processor);
-    EXPECT_TRUE (processor->doNotRelease);
-    EXPECT_EQ (processor->tone, Tone::midiOutput);
+    EXPECT_TRUE (processor->currentSettings().doNotRelease);
+    EXPECT_EQ (processor->currentTone(), Tone::midiOutput);
 
     // A built-in tone loads its patch and enables the volume again.
     editor->toneBox->setSelectedId (35, juce::sendNotificationSync);
@@ -174,7 +174,7 @@ TEST_F (EditorTest, OnlyTheVolumeIsWrittenDirectlyEveryOtherSettingWaitsForTheNe
     EXPECT_TRUE (editor->volumeSlider->isEnabled());
     EXPECT_FALSE (editor->pluginEditorButton->isVisible());
     runBlock (*processor);
-    EXPECT_EQ (processor->tone, Tone::builtInSynthesizer);
+    EXPECT_EQ (processor->currentTone(), Tone::builtInSynthesizer);
 }
 
 TEST_F (EditorTest, ShowsTheProcessorsToneAndSettings)
@@ -198,9 +198,7 @@ TEST_F (EditorTest, ShowsTheProcessorsToneAndSettings)
         SCOPED_TRACE (c.what);
         auto processor = makeProcessor (c.tone);
         processor->programName = c.programName;
-        processor->octaveTranspose = 3;
-        processor->lowestNote = 53;
-        processor->doNotRelease = true;
+        processor->setSettingsAtOnce ({ 3, 53, c.tone, true });
         processor->volume = 0.25;
 
         auto editor = editorOf (*processor);
@@ -210,7 +208,7 @@ TEST_F (EditorTest, ShowsTheProcessorsToneAndSettings)
         EXPECT_EQ (editor->toneBox->getSelectedId() == 0, c.shown.isEmpty());
         EXPECT_EQ (editor->volumeSlider->isEnabled(), c.volumeEnabled);
         EXPECT_FALSE (editor->pluginEditorButton->isVisible());
-        EXPECT_EQ (processor->tone, c.tone);
+        EXPECT_EQ (processor->currentTone(), c.tone);
 
         EXPECT_EQ (editor->octaveTransposeBox->getText(), "-4");
         EXPECT_EQ (editor->lowestNoteBox->getText(), "F1");

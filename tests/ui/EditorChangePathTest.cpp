@@ -57,7 +57,7 @@ TEST (EditorChangePath, TheHostedInstrumentHearsTheEndOfItsNoteWhicheverToneCome
         playing.harness.block ({ { 0, noteOff (60) } });
         playing.editor->toneBox->setSelectedId (BassEditor::externalPluginId, juce::sendNotificationSync);
         playing.harness.idle (2);
-        EXPECT_EQ (playing.processor().tone, Tone::externalInstrument);
+        EXPECT_EQ (playing.processor().currentTone(), Tone::externalInstrument);
         EXPECT_EQ (ledger.soundingNotes(), 0) << ledger.describeSounding();
         EXPECT_EQ (ledger.strayNoteOffs, 0);
     }
@@ -73,7 +73,7 @@ TEST (EditorChangePath, SwitchingDoNotReleaseOffEndsTheBassItKeeps)
 
         playing.editor->doNotReleaseButton->setToggleState (true, juce::sendNotificationSync);
         harness.block();
-        ASSERT_TRUE (playing.processor().doNotRelease);
+        ASSERT_TRUE (playing.processor().currentSettings().doNotRelease);
 
         harness.block ({ { 0, noteOn (60, 100) } });
         harness.block ({ { 0, noteOff (60) } });
@@ -81,7 +81,7 @@ TEST (EditorChangePath, SwitchingDoNotReleaseOffEndsTheBassItKeeps)
 
         playing.editor->doNotReleaseButton->setToggleState (false, juce::sendNotificationSync);
         const auto ended = harness.block();
-        EXPECT_FALSE (playing.processor().doNotRelease);
+        EXPECT_FALSE (playing.processor().currentSettings().doNotRelease);
         EXPECT_EQ (playing.processor().currentVoice.state, voiceState::Released);
         if (tone == Tone::midiOutput)
         {
@@ -107,7 +107,7 @@ TEST (EditorChangePath, TheToneBoxShowsTheToneTheEngineHoldsWhoeverChangedIt)
     // Picking the patch that played before brings its sound back.
     editor.toneBox->setSelectedId (heavyBassGuitarId, juce::sendNotificationSync);
     playing.harness.block();
-    EXPECT_EQ (playing.processor().tone, Tone::builtInSynthesizer);
+    EXPECT_EQ (playing.processor().currentTone(), Tone::builtInSynthesizer);
     EXPECT_EQ (playing.processor().programName, "Heavy Bass Guitar");
     EXPECT_TRUE (editor.volumeSlider->isEnabled());
 
@@ -144,7 +144,7 @@ TEST (EditorChangePath, ACancelledInstrumentChoiceLeavesTheToneThatPlayedAndTheC
         EXPECT_EQ (editor->toneBox->getText(), "External Plugin") << "while the chooser is open";
         deliverMessages();
         EXPECT_EQ (opened, attempt);
-        EXPECT_EQ (processor.tone, Tone::builtInSynthesizer);
+        EXPECT_EQ (processor.currentTone(), Tone::builtInSynthesizer);
         EXPECT_EQ (editor->toneBox->getText(), "Heavy Bass Guitar");
     }
 }
@@ -157,7 +157,7 @@ TEST (EditorChangePath, WhenTheLastRunsInstrumentDidNotLoadACancelledChoicePlays
     editor->openInstrumentChooser = [] (BassEditor& chooser) { chooser.cancelInstrumentChoice(); };
 
     deliverMessages();
-    EXPECT_EQ (processor.tone, Tone::builtInSynthesizer);
+    EXPECT_EQ (processor.currentTone(), Tone::builtInSynthesizer);
     EXPECT_EQ (processor.programName, "Heavy Bass Guitar");
     EXPECT_EQ (editor->toneBox->getText(), "Heavy Bass Guitar");
 }

@@ -77,32 +77,30 @@ TEST (MidiFxEditor, SettingsReachTheProcessor)
 
         editor->octaveTransposeBox->setSelectedId (2, juce::sendNotificationSync);
         editor->lowestNoteBox->setSelectedId (1, juce::sendNotificationSync);
-        EXPECT_EQ (processor.octaveTranspose, hostPlays ? 0 : 1);
-        EXPECT_EQ (processor.lowestNote, hostPlays ? 40 : 35);
+        EXPECT_EQ (processor.currentSettings().octaveTranspose, hostPlays ? 0 : 1);
+        EXPECT_EQ (processor.currentSettings().lowestNote, hostPlays ? 40 : 35);
         if (hostPlays)
             runBlock (processor);
-        EXPECT_EQ (processor.octaveTranspose, 1);
-        EXPECT_EQ (processor.lowestNote, 35);
+        EXPECT_EQ (processor.currentSettings().octaveTranspose, 1);
+        EXPECT_EQ (processor.currentSettings().lowestNote, 35);
 
         editor->doNotReleaseButton->setToggleState (true, juce::sendNotificationSync);
-        EXPECT_EQ (processor.doNotRelease, ! hostPlays);
+        EXPECT_EQ (processor.currentSettings().doNotRelease, ! hostPlays);
         if (hostPlays)
             runBlock (processor);
-        EXPECT_TRUE (processor.doNotRelease);
+        EXPECT_TRUE (processor.currentSettings().doNotRelease);
 
         // The hidden controls change nothing.
         editor->toneBox->addItem ("x", 5);
         editor->toneBox->setSelectedId (5, juce::sendNotificationSync);
-        EXPECT_EQ (processor.tone, Tone::midiOutput);
+        EXPECT_EQ (processor.currentTone(), Tone::midiOutput);
     }
 }
 
 TEST (MidiFxEditor, ShowsARestoredState)
 {
     Processor processor;
-    processor.octaveTranspose = 4;
-    processor.lowestNote = 49;
-    processor.doNotRelease = true;
+    processor.setSettingsAtOnce ({ 4, 49, Tone::midiOutput, true });
     auto editor = editorOf (processor);
     EXPECT_EQ (editor->octaveTransposeBox->getText(), "-5");
     EXPECT_EQ (editor->lowestNoteBox->getText(), "C#1");
@@ -132,13 +130,13 @@ TEST (MidiFxEditor, ItsChangesAreHostParameterGesturesAndTheHostsChangesMoveItsC
     EXPECT_EQ (host.gestures, "[][]");
     EXPECT_EQ (host.changes, (std::vector<std::pair<int, float>> { { 0, 0.5f }, { 2, 1.0f } }));
     runBlock (processor);
-    EXPECT_EQ (processor.octaveTranspose, 2);
-    EXPECT_TRUE (processor.doNotRelease);
+    EXPECT_EQ (processor.currentSettings().octaveTranspose, 2);
+    EXPECT_TRUE (processor.currentSettings().doNotRelease);
 
     // The host re-sends what it recorded: nothing reverts.
     processor.getOctaveParameter().setValue (0.5f);
     runBlock (processor);
-    EXPECT_EQ (processor.octaveTranspose, 2);
+    EXPECT_EQ (processor.currentSettings().octaveTranspose, 2);
 
     // Automation the host plays shows in the editor.
     auto& lowest = processor.getLowestNoteParameter();
@@ -166,5 +164,5 @@ TEST (MidiFxEditor, SwitchingDoNotReleaseOffEndsTheBassItKeeps)
 
     editor->doNotReleaseButton->setToggleState (false, juce::sendNotificationSync);
     EXPECT_EQ (fx.block(), (Lines { "off 48 @0" }));
-    EXPECT_FALSE (fx.processor.doNotRelease);
+    EXPECT_FALSE (fx.processor.currentSettings().doNotRelease);
 }
