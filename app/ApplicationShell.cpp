@@ -5,7 +5,7 @@
 #include "MainWindow.h"
 #include "StaleTemporaryFiles.h"
 
-#include "engine/AudioProcessorWITHMidiInFilter.h"
+#include "engine/MidiInFilter.h"
 
 ApplicationShell::ApplicationShell() = default;
 
@@ -60,16 +60,16 @@ void ApplicationShell::initialise (const juce::String& commandLine)
     for (const auto& input : availableMidiInputs())
         deviceManager->setMidiInputDeviceEnabled (input.identifier, true);
 
-    createZawProcessor();
+    createProcessor();
     loadMidiInFilter();
-    player->setMidiInFilter (GetAudioProcessorWithMidiInFilter());
-    jackMidiInput.setMidiInFilter (GetAudioProcessorWithMidiInFilter());
+    player->setMidiInFilter (&midiInFilter());
+    jackMidiInput.setMidiInFilter (&midiInFilter());
 
     createMainWindow();
 
     auto* content = mainWindow->getMainComponent();
     if (content != nullptr)
-        content->SetMidiInChanelForKeyboardCompIfAny (GetAudioProcessorWithMidiInFilter()->midiChannel);
+        content->SetMidiInChanelForKeyboardCompIfAny (midiInFilter().midiChannel);
 
     if (auto* callback = content != nullptr ? content->GetMidiInputCallbackIfAny() : nullptr)
         deviceManager->addMidiInputDeviceCallback ({}, callback);
@@ -160,7 +160,7 @@ juce::ApplicationCommandTarget* ApplicationShell::getNextCommandTarget()
 void ApplicationShell::loadMidiInFilter()
 {
     auto& settings = getSettings();
-    auto& filter = *GetAudioProcessorWithMidiInFilter();
+    auto& filter = midiInFilter();
 
     // Stored as read: the filter tests whatever values it holds.
     filter.filterMidiChannel = settings.getBoolValue (filterMidiChannelRef, false);
@@ -173,7 +173,7 @@ void ApplicationShell::loadMidiInFilter()
 void ApplicationShell::saveMidiInFilter()
 {
     auto& settings = getSettings();
-    const auto& filter = *GetAudioProcessorWithMidiInFilter();
+    const auto& filter = midiInFilter();
 
     settings.setValue (filterMidiChannelRef, filter.filterMidiChannel.load());
     settings.setValue (midiChannelRef, filter.midiChannel.load());

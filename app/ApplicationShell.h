@@ -10,7 +10,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-class AudioProcessorWITHMidiInFilter;
+class MidiInFilter;
 class MainComponent;
 
 /** The standalone application's shell: the settings file, the audio device
@@ -34,7 +34,7 @@ public:
     // The product's hooks.
 
     /** Creates the processor and keeps it. */
-    virtual void createZawProcessor() = 0;
+    virtual void createProcessor() = 0;
 
     /** Creates the main window and stores it in mainWindow, attaches the
         processor to the player, and may add MIDI input callbacks of its own
@@ -44,8 +44,8 @@ public:
     /** Audio output channels requested from the device. */
     virtual int GetNumOutputs() { return 2; }
 
-    /** The processor whose MIDI-in filter fields the shell loads and saves. */
-    virtual AudioProcessorWITHMidiInFilter* GetAudioProcessorWithMidiInFilter() = 0;
+    /** The MIDI-in filter the shell loads, saves and applies to every input. */
+    virtual MidiInFilter& midiInFilter() = 0;
 
     /** The user changed the MIDI-in filter: keys it now hides will send no
         note-off, so whatever they started must end. */

@@ -6,7 +6,7 @@ void FilteringPlayer::handleIncomingMidiMessage (juce::MidiInput*, const juce::M
 {
     // The channel test must see the channel the musician played on: after the
     // move to channel 1 a filter set to any other channel would pass nothing.
-    if (midiInFilter != nullptr && ! midiInFilter->IsOkWithMidiInChannelSelectedAndNoteLimits (message))
+    if (midiInFilter != nullptr && ! midiInFilter->passes (message))
         return;
 
     juce::MidiMessage onChannelOne (message);

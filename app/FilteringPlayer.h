@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AudioProcessorWITHOUTMidiInFilter.h"
+#include "engine/MidiInFilter.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -15,7 +15,7 @@ public:
 
     /** The filter every incoming message must pass; none lets everything
         through. Set before the player is registered as a MIDI input callback. */
-    void setMidiInFilter (const AudioProcessorWITHOUTMidiInFilter* filter) noexcept { midiInFilter = filter; }
+    void setMidiInFilter (const MidiInFilter* filter) noexcept { midiInFilter = filter; }
 
     /** Queues All Notes Off and a pedal-up behind whatever is queued, past
         the filter: the keys a new filter hides were let in by the old one,
@@ -26,7 +26,7 @@ public:
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
 private:
-    const AudioProcessorWITHOUTMidiInFilter* midiInFilter = nullptr;
+    const MidiInFilter* midiInFilter = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilteringPlayer)
 };

@@ -60,7 +60,7 @@ FondlineStandAloneApplication::~FondlineStandAloneApplication()
     midiOut.otherNotes = nullptr;
 }
 
-void FondlineStandAloneApplication::createZawProcessor()
+void FondlineStandAloneApplication::createProcessor()
 {
     auto& settings = getSettings();
 
@@ -107,15 +107,15 @@ void FondlineStandAloneApplication::createMainWindow()
 {
     auto window = std::make_unique<FondlineMainWindow> (getApplicationName(), this);
     window->showContent (createMainComponent (*processor));
-    window->fillAuxiliaryWindows (*deviceManager, *processor);
+    window->fillAuxiliaryWindows (*deviceManager, processor->midiInFilter);
 
     // The router first: the MIDI-out window lets go of a device through it.
     midiProcessor = std::make_unique<MidiOutRouter> (
         midiOut, channelFondline, channelNoFondline, [this] { return processor->requestedSettings(); },
-        processor.get());
+        &processor->midiInFilter);
     jackPortRouter = std::make_unique<JackPortRouter> (
         jackMidiPorts, channelFondline, channelNoFondline, [this] { return processor->requestedSettings(); },
-        processor.get());
+        &processor->midiInFilter);
 
     auto& selectorWindow = window->midiOutSelectorWindow;
     selectorWindow.setContentOwned (new MidiOutSelectorComponent (midiOut, devices, *midiProcessor, channelFondline,

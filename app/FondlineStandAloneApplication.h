@@ -43,9 +43,9 @@ public:
     FondlineStandAloneApplication();
     ~FondlineStandAloneApplication() override;
 
-    void createZawProcessor() override;
+    void createProcessor() override;
     void createMainWindow() override;
-    AudioProcessorWITHMidiInFilter* GetAudioProcessorWithMidiInFilter() override { return processor.get(); }
+    MidiInFilter& midiInFilter() override { return processor->midiInFilter; }
 
     /** Ends every sounding note on every sink and waits for the audio to
         do it, then saves the product's settings, runs the shell's shutdown

@@ -26,7 +26,7 @@ void JackMidiInput::handleJackMidiInput (const uint8_t* data, int size, int fram
         atOnce->handleIncomingMidiMessage (nullptr, juce::MidiMessage (data, size));
     relay.push (data, size);
 
-    if (midiInFilter != nullptr && ! midiInFilter->IsOkWithMidiInChannelSelectedAndNoteLimits (data, size))
+    if (midiInFilter != nullptr && ! midiInFilter->passes (data, size))
         return;
 
     if (data[0] >= 0xF0)

@@ -3,7 +3,7 @@
 #include "MidiRelay.h"
 
 #include "devices/JackMidiInputListener.h"
-#include "engine/AudioProcessorWITHOUTMidiInFilter.h"
+#include "engine/MidiInFilter.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -28,7 +28,7 @@ public:
     /** The filter every message must pass to reach the block; none lets
         everything through. The setters are called before the listener is
         attached to the ports. */
-    void setMidiInFilter (const AudioProcessorWITHOUTMidiInFilter* filter) noexcept { midiInFilter = filter; }
+    void setMidiInFilter (const MidiInFilter* filter) noexcept { midiInFilter = filter; }
     /** Hears each message on the process thread; must not block or allocate. */
     void setProcessThreadRecipient (juce::MidiInputCallback* recipient) noexcept { atOnce = recipient; }
     /** Hears each message on the relay thread. */
@@ -45,7 +45,7 @@ public:
     void handleJackMidiInput (const uint8_t* data, int size, int frame) noexcept override;
 
 private:
-    const AudioProcessorWITHOUTMidiInFilter* midiInFilter = nullptr;
+    const MidiInFilter* midiInFilter = nullptr;
     juce::MidiInputCallback* atOnce = nullptr;
     MidiRelay relay;
     juce::MidiBuffer block;

@@ -40,8 +40,7 @@ void ApplicationShell::MainWindow::showContent (std::unique_ptr<MainComponent> c
     setMenuBar (this);
 }
 
-void ApplicationShell::MainWindow::fillAuxiliaryWindows (juce::AudioDeviceManager& deviceManager,
-                                                         AudioProcessorWITHMidiInFilter& filter)
+void ApplicationShell::MainWindow::fillAuxiliaryWindows (juce::AudioDeviceManager& deviceManager, MidiInFilter& filter)
 {
     audioSettingsWindow.setContentOwned (
         new juce::AudioDeviceSelectorComponent (deviceManager, 0, 0, 1, 1, true, false, true, false), false);

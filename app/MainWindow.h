@@ -54,7 +54,7 @@ public:
 
     /** Gives the audio settings window its device selector (500 x 450) and
         the MIDI-in filter window its component on the filter. */
-    void fillAuxiliaryWindows (juce::AudioDeviceManager& deviceManager, AudioProcessorWITHMidiInFilter& filter);
+    void fillAuxiliaryWindows (juce::AudioDeviceManager& deviceManager, MidiInFilter& filter);
 
     /** Shows a line about the sound in the menu bar, right of "Menu"
         (why there is none, for instance); empty hides it. */

@@ -1,6 +1,6 @@
 #include "MidiInFilterComponent.h"
 
-#include "engine/AudioProcessorWITHMidiInFilter.h"
+#include "engine/MidiInFilter.h"
 
 namespace
 {
@@ -16,7 +16,7 @@ void setUpCaption (juce::Label& label, const juce::String& text, int x, int widt
 }
 } // namespace
 
-MidiInFilterComponent::MidiInFilterComponent (AudioProcessorWITHMidiInFilter* filterToEdit) : filter (filterToEdit)
+MidiInFilterComponent::MidiInFilterComponent (MidiInFilter* filterToEdit) : filter (filterToEdit)
 {
     for (auto* button : { &channelButton, &rangeButton })
     {

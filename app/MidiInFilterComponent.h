@@ -4,11 +4,11 @@
 
 #include <functional>
 
-class AudioProcessorWITHMidiInFilter;
+class MidiInFilter;
 
 /** The MIDI-in filter window's content: restricts what reaches the bass line
     to one MIDI channel and to a range of notes. Every control writes straight
-    into the processor's filter fields, keeping no copy of its own, and then
+    into the filter's fields, keeping no copy of its own, and then
     reports the change, so that keys the new filter may hide get their ends. */
 class MidiInFilterComponent : public juce::Component,
                               private juce::Button::Listener,
@@ -17,7 +17,7 @@ class MidiInFilterComponent : public juce::Component,
 {
 public:
     /** Builds the controls (400 x 250) and shows the filter's state. */
-    explicit MidiInFilterComponent (AudioProcessorWITHMidiInFilter* filter);
+    explicit MidiInFilterComponent (MidiInFilter* filter);
     ~MidiInFilterComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -51,7 +51,7 @@ private:
     void sliderValueChanged (juce::Slider* slider) override;
     void filterChanged();
 
-    AudioProcessorWITHMidiInFilter* filter;
+    MidiInFilter* filter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInFilterComponent)
 };

@@ -16,8 +16,6 @@ class StandaloneBassProcessor : public BassProcessor
 public:
     using BassProcessor::BassProcessor;
 
-    void FilterByMidiChannelAndNoteLimits (juce::MidiBuffer&) override {}
-
     /** Plays the block with the messages that arrived at the JACK input in
         the same cycle, at their frames. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override
@@ -35,4 +33,7 @@ public:
 
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override { return new BassEditor (*this); }
+
+private:
+    bool filtersEachBlock() const noexcept override { return false; }
 };

@@ -51,6 +51,9 @@ void BassProcessor::releaseResources()
 
 void BassProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    if (filtersEachBlock())
+        midiInFilter.apply (midiMessages);
+
     const Tone toneOfBlock = currentTone();
 
     if (toneOfBlock == Tone::builtInSynthesizer)
@@ -91,7 +94,6 @@ void BassProcessor::processBassMidi (juce::MidiBuffer& midiMessages, EventClock 
     const juce::ScopedLock scopedLock (*this);
 
     startBlock();
-    FilterByMidiChannelAndNoteLimits (midiMessages);
 
     dispatchBlock (midiMessages, eventClock);
 

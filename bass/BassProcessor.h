@@ -2,6 +2,7 @@
 
 #include "engine/BassLineNoteOperations.h"
 #include "engine/EventClock.h"
+#include "engine/MidiInFilter.h"
 
 #include "hosting/AudioProcessorWithExternalPlugin.h"
 #include "synth/EquasynAudioProcessor.h"
@@ -65,7 +66,14 @@ public:
     bool hasEditor() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 
+    /** The channel and note range a block's messages must pass. */
+    MidiInFilter midiInFilter;
+
 protected:
+    /** True where each block's messages must still pass the MIDI-in filter;
+        false where they passed it before they reached the block. */
+    virtual bool filtersEachBlock() const noexcept { return true; }
+
     /** Note times count internal samples, so the legato window does too. */
     float eventClockRate() const noexcept override { return clock.getInternalRate(); }
 

@@ -22,7 +22,7 @@ SettingParameter* addSetting (juce::AudioProcessor& processor, std::unique_ptr<S
 } // namespace
 
 MidiFxProcessor::MidiFxProcessor()
-    : AudioProcessorWITHOUTMidiInFilter (BusesProperties()) // MIDI only: hosts place it as a MIDI processor
+    : juce::AudioProcessor (BusesProperties()) // MIDI only: hosts place it as a MIDI processor
 {
     const auto initial = currentSettings();
     octaveParameter =
@@ -157,8 +157,6 @@ void MidiFxProcessor::processMidi (juce::AudioBuffer<float>& buffer, juce::MidiB
     startBlock();
 
     const int blockLength = buffer.getNumSamples();
-
-    FilterByMidiChannelAndNoteLimits (midiMessages);
 
     dispatchBlock (midiMessages);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/AudioProcessorWITHOUTMidiInFilter.h"
 #include "engine/BassLineNoteOperations.h"
 #include "engine/NoteIntake.h"
 #include "midifx/SettingParameter.h"
@@ -24,7 +23,7 @@
     It lives in its own namespace because the standalone's processor of the
     same name is linked beside it in the command-line tool.
 */
-class MidiFxProcessor : public BassLineNoteOperations<NoteIntake>, public AudioProcessorWITHOUTMidiInFilter
+class MidiFxProcessor : public BassLineNoteOperations<NoteIntake>, public juce::AudioProcessor
 {
 public:
     MidiFxProcessor();
@@ -45,8 +44,8 @@ public:
     //==============================================================================
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
-    using AudioProcessorWITHOUTMidiInFilter::processBlock;
-    using AudioProcessorWITHOUTMidiInFilter::processBlockBypassed;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
     void reset() override;
 
     void getStateInformation (juce::MemoryBlock& destData) override;

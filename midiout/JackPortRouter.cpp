@@ -10,7 +10,7 @@ JackPortRouterSlots::JackPortRouterSlots (JackMidiPorts& ports)
 
 JackPortRouter::JackPortRouter (JackMidiPorts& ports, const std::atomic<int>& bassChannel,
                                 const std::atomic<int>& keysChannel, SettingsSource settingsSource,
-                                const AudioProcessorWITHMidiInFilter* filter)
+                                const MidiInFilter* filter)
     : JackPortRouterSlots (ports), MidiOutRouter (slots, bassChannel, keysChannel, std::move (settingsSource), filter),
       jackPorts (ports)
 {

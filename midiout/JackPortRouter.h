@@ -27,7 +27,7 @@ class JackPortRouter : private JackPortRouterSlots, public MidiOutRouter
 {
 public:
     JackPortRouter (JackMidiPorts& ports, const std::atomic<int>& bassChannel, const std::atomic<int>& keysChannel,
-                    SettingsSource settingsSource, const AudioProcessorWITHMidiInFilter* filter);
+                    SettingsSource settingsSource, const MidiInFilter* filter);
     ~JackPortRouter() override;
 
     bool HasToHandleIncomingMessage() override { return jackPorts.open.load(); }

@@ -17,10 +17,10 @@ constexpr int allNotesOffController = 123;
 
 MidiOutRouter::MidiOutRouter (MidiOutputSlots& outputsToUse, const std::atomic<int>& bassChannelToUse,
                               const std::atomic<int>& otherNotesChannelToUse, SettingsSource settingsToUse,
-                              const AudioProcessorWITHMidiInFilter* filter, const MillisecondClock& clockToUse)
+                              const MidiInFilter* filter, const MillisecondClock& clockToUse)
     : outputs (outputsToUse), bassOutput { outputsToUse.bass, bassChannelToUse, {} },
       otherNotesOutput { outputsToUse.otherNotes, otherNotesChannelToUse, {} }, settings (std::move (settingsToUse)),
-      processor (filter), clock (clockToUse)
+      midiInFilter (filter), clock (clockToUse)
 {
 }
 
@@ -42,7 +42,7 @@ void MidiOutRouter::handleMessage (const juce::MidiMessage& message)
     if (data[0] < 0xF0 && size < juce::MidiMessage::getMessageLengthFromFirstByte (data[0]))
         return;
 
-    if (processor != nullptr && ! processor->IsOkWithMidiInChannelSelectedAndNoteLimits (data, size))
+    if (midiInFilter != nullptr && ! midiInFilter->passes (data, size))
         return;
 
     if (! HasToHandleIncomingMessage())

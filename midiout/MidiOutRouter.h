@@ -3,8 +3,8 @@
 #include "MidiOutputSlots.h"
 #include "MillisecondClock.h"
 
-#include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "engine/BassLineEngine.h"
+#include "engine/MidiInFilter.h"
 #include "engine/Tone.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -57,10 +57,9 @@ public:
     };
 
     /** Channels are read as they are (any int) and clamped to 1..16 on each
-        message; processor, when not null, supplies the MIDI-in filter. */
+        message; filter, when not null, is the MIDI-in filter messages must pass. */
     MidiOutRouter (MidiOutputSlots& outputs, const std::atomic<int>& bassChannel,
-                   const std::atomic<int>& otherNotesChannel, SettingsSource settings,
-                   const AudioProcessorWITHMidiInFilter* processor,
+                   const std::atomic<int>& otherNotesChannel, SettingsSource settings, const MidiInFilter* filter,
                    const MillisecondClock& clock = MillisecondClock::system());
 
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
@@ -168,7 +167,7 @@ private:
     MidiOutputSlots& outputs;
     Output bassOutput, otherNotesOutput;
     SettingsSource settings;
-    const AudioProcessorWITHMidiInFilter* processor;
+    const MidiInFilter* midiInFilter;
     const MillisecondClock& clock;
 
     bool sustainPedalDown = false;

@@ -7,8 +7,7 @@ EquasynAudioProcessor::BusesProperties EquasynAudioProcessor::defaultBuses()
         .withOutput ("Output", juce::AudioChannelSet::stereo(), false);
 }
 
-EquasynAudioProcessor::EquasynAudioProcessor()
-    : AudioProcessorWITHMidiInFilter (defaultBuses()), FormulaContext (currentVoice)
+EquasynAudioProcessor::EquasynAudioProcessor() : juce::AudioProcessor (defaultBuses()), FormulaContext (currentVoice)
 {
     fillNoteFrequencies();
 

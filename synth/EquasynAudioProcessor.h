@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "engine/NoteIntake.h"
 #include "synth/formula/FormulaContext.h"
 #include "synth/formula/FormulaField.h"
@@ -8,6 +7,8 @@
 #include "synth/signals/ControllerCurve.h"
 #include "synth/signals/RandomSource.h"
 #include "synth/signals/SignalBuffers.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <memory>
@@ -30,7 +31,7 @@
     formula's node blocks are allocated before the next block is rendered:
     changeFormula allocates the formulas it compiled before it returns.
 */
-class EquasynAudioProcessor : public AudioProcessorWITHMidiInFilter,
+class EquasynAudioProcessor : public juce::AudioProcessor,
                               public NoteIntake,
                               public juce::CriticalSection,
                               public FormulaContext

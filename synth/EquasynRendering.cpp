@@ -202,7 +202,6 @@ void EquasynAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, j
     const int size = buffers.getSize();
 
     const Transport transport = readTransport();
-    FilterByMidiChannelAndNoteLimits (midi);
     const bool transportChanged = transport.playing != hostPlaying;
     hostPlaying = transport.playing;
 

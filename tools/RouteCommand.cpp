@@ -193,11 +193,11 @@ int runRouteCommand (const juce::StringArray& args)
     // open, and the standalone's processor supplying settings and filter.
     BassProcessor processor (true, true, {}, Tone::midiOutput, options.octaveTranspose, options.lowestNote, nullptr,
                              options.doNotRelease);
-    processor.filterMidiChannel = filterChannel != 0;
-    processor.midiChannel = filterChannel;
-    processor.filterMidiRange = filterRange;
-    processor.rangeLowestNote = rangeLow;
-    processor.rangeHighestNote = rangeHigh;
+    processor.midiInFilter.filterMidiChannel = filterChannel != 0;
+    processor.midiInFilter.midiChannel = filterChannel;
+    processor.midiInFilter.filterMidiRange = filterRange;
+    processor.midiInFilter.rangeLowestNote = rangeLow;
+    processor.midiInFilter.rangeHighestNote = rangeHigh;
 
     ReplayClock clock;
     std::vector<TimedMessage> bassLine, otherNotes;
@@ -207,8 +207,8 @@ int runRouteCommand (const juce::StringArray& args)
     const std::atomic<int> bassChannel { bassChannelOption }, otherNotesChannel { otherChannelOption };
 
     MidiOutRouter router (
-        outputs, bassChannel, otherNotesChannel, [&processor] { return processor.currentSettings(); }, &processor,
-        clock);
+        outputs, bassChannel, otherNotesChannel, [&processor] { return processor.currentSettings(); },
+        &processor.midiInFilter, clock);
 
     for (const auto& event : performance->events)
     {

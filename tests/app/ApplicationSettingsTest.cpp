@@ -45,11 +45,11 @@ TEST_F (ApplicationSettingsTest, FirstStartHasTheDefaultsAndShutdownWritesEveryK
         [] (TestApplication& app)
         {
             auto& processor = *app.getProcessor();
-            EXPECT_FALSE (processor.filterMidiChannel);
-            EXPECT_EQ (processor.midiChannel, 1);
-            EXPECT_FALSE (processor.filterMidiRange);
-            EXPECT_EQ (processor.rangeLowestNote, 0);
-            EXPECT_EQ (processor.rangeHighestNote, 127);
+            EXPECT_FALSE (processor.midiInFilter.filterMidiChannel);
+            EXPECT_EQ (processor.midiInFilter.midiChannel, 1);
+            EXPECT_FALSE (processor.midiInFilter.filterMidiRange);
+            EXPECT_EQ (processor.midiInFilter.rangeLowestNote, 0);
+            EXPECT_EQ (processor.midiInFilter.rangeHighestNote, 127);
             EXPECT_EQ (app.channelFondline.load(), 1);
             EXPECT_EQ (app.channelNoFondline.load(), 1);
             EXPECT_EQ (app.midiOut.bass, nullptr);
@@ -80,11 +80,11 @@ TEST_F (ApplicationSettingsTest, EveryKeyRoundTripsThroughAShutdownAndANewStart)
         [] (TestApplication& app)
         {
             auto& processor = *app.getProcessor();
-            processor.filterMidiChannel = true;
-            processor.midiChannel = 5;
-            processor.filterMidiRange = true;
-            processor.rangeLowestNote = 36;
-            processor.rangeHighestNote = 60;
+            processor.midiInFilter.filterMidiChannel = true;
+            processor.midiInFilter.midiChannel = 5;
+            processor.midiInFilter.filterMidiRange = true;
+            processor.midiInFilter.rangeLowestNote = 36;
+            processor.midiInFilter.rangeHighestNote = 60;
             app.channelFondline = 3;
             app.channelNoFondline = 16;
             app.moFondlineName = "Bass Synth Port";
@@ -100,11 +100,11 @@ TEST_F (ApplicationSettingsTest, EveryKeyRoundTripsThroughAShutdownAndANewStart)
         [] (TestApplication& app)
         {
             auto& processor = *app.getProcessor();
-            EXPECT_TRUE (processor.filterMidiChannel);
-            EXPECT_EQ (processor.midiChannel, 5);
-            EXPECT_TRUE (processor.filterMidiRange);
-            EXPECT_EQ (processor.rangeLowestNote, 36);
-            EXPECT_EQ (processor.rangeHighestNote, 60);
+            EXPECT_TRUE (processor.midiInFilter.filterMidiChannel);
+            EXPECT_EQ (processor.midiInFilter.midiChannel, 5);
+            EXPECT_TRUE (processor.midiInFilter.filterMidiRange);
+            EXPECT_EQ (processor.midiInFilter.rangeLowestNote, 36);
+            EXPECT_EQ (processor.midiInFilter.rangeHighestNote, 60);
             EXPECT_EQ (app.channelFondline.load(), 3);
             EXPECT_EQ (app.channelNoFondline.load(), 16);
             // The devices are absent here: the names are kept all the same.

@@ -7,8 +7,8 @@
 #include "devices/JackMidiPorts.h"
 #include "midiout/JackPortRouter.h"
 
+#include "engine/MidiInFilter.h"
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/FilteringProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ void arrive (JackMidiInput& input, const std::vector<Arrival>& arrivals, int num
 TEST (JackMidiInput, PlacesWhatPassesTheFilterOnChannelOneAtItsFrameAndHandsEveryCompleteMessageOn)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    FilteringProcessor filter;
+    MidiInFilter filter;
     filter.filterMidiChannel = true;
     filter.midiChannel = 3;
 

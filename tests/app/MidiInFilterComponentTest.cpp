@@ -3,18 +3,17 @@
 
 #include "app/MidiInFilterComponent.h"
 
-#include "tests/support/FilteringProcessor.h"
+#include "engine/MidiInFilter.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using Filter = FilteringProcessor;
 
 struct MidiInFilterComponentTest : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    Filter filter;
+    MidiInFilter filter;
 };
 } // namespace
 

@@ -7,7 +7,7 @@
 #include "app/FilteringPlayer.h"
 #include "app/KeyboardMainComponent.h"
 
-#include "engine/AudioProcessorWITHMidiInFilter.h"
+#include "engine/MidiInFilter.h"
 #include "tests/support/MidiEvents.h"
 #include "tests/support/StubbedProcessor.h"
 
@@ -16,7 +16,7 @@
 namespace
 {
 /** Records every message its blocks receive. */
-struct RecordingProcessor : StubbedProcessor<AudioProcessorWITHMidiInFilter>
+struct RecordingProcessor : StubbedProcessor<juce::AudioProcessor>
 {
     RecordingProcessor() : StubbedProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())) {}
 
@@ -38,13 +38,14 @@ struct RecordingProcessor : StubbedProcessor<AudioProcessorWITHMidiInFilter>
     bool acceptsMidi() const override { return true; }
 
     std::vector<juce::MidiMessage> received;
+    MidiInFilter midiInFilter;
 };
 
 struct PlayerTest : ::testing::Test
 {
     PlayerTest()
     {
-        player.setMidiInFilter (&processor);
+        player.setMidiInFilter (&processor.midiInFilter);
         player.setProcessor (&processor);
     }
 
@@ -90,8 +91,8 @@ TEST_F (PlayerTest, ChannelMessagesMoveToChannelOneAndSystemMessagesStayAsTheyAr
 
 TEST_F (PlayerTest, TheChannelFilterSeesTheChannelAMessageArrivedOn)
 {
-    processor.filterMidiChannel = true;
-    processor.midiChannel = 5;
+    processor.midiInFilter.filterMidiChannel = true;
+    processor.midiInFilter.midiChannel = 5;
 
     play (juce::MidiMessage::noteOn (5, 60, (uint8_t)100));
     play (juce::MidiMessage::noteOn (1, 62, (uint8_t)100));
@@ -102,9 +103,9 @@ TEST_F (PlayerTest, TheChannelFilterSeesTheChannelAMessageArrivedOn)
     EXPECT_EQ (nextBlock(), expected);
 
     // The note range is tested on arrival too.
-    processor.filterMidiRange = true;
-    processor.rangeLowestNote = 36;
-    processor.rangeHighestNote = 59;
+    processor.midiInFilter.filterMidiRange = true;
+    processor.midiInFilter.rangeLowestNote = 36;
+    processor.midiInFilter.rangeHighestNote = 59;
     play (juce::MidiMessage::noteOn (5, 60, (uint8_t)100));
     play (juce::MidiMessage::noteOn (5, 36, (uint8_t)100));
     EXPECT_EQ (nextBlock(), std::vector<std::string> { "on 36 100" });
@@ -114,11 +115,11 @@ TEST (PlayerWithBassProcessor, ASettingsChangeEndsTheBassEvenWithTheChannelFilte
 {
     juce::ScopedJuceInitialiser_GUI gui;
     StandaloneBassProcessor processor (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
-    processor.filterMidiChannel = true;
-    processor.midiChannel = 5;
+    processor.midiInFilter.filterMidiChannel = true;
+    processor.midiInFilter.midiChannel = 5;
 
     FilteringPlayer player;
-    player.setMidiInFilter (&processor);
+    player.setMidiInFilter (&processor.midiInFilter);
     player.setProcessor (&processor);
     {
         PlayerDriver driver (player);
@@ -140,8 +141,8 @@ TEST (PlayerWithBassProcessor, ASettingsChangeEndsTheBassEvenWithTheChannelFilte
 TEST_F (PlayerTest, TheOnScreenKeyboardPlaysOnItsChannelAndShowsTheDevicesNotesWithoutPlayingThemTwice)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    processor.filterMidiChannel = true;
-    processor.midiChannel = 5;
+    processor.midiInFilter.filterMidiChannel = true;
+    processor.midiInFilter.midiChannel = 5;
 
     KeyboardMainComponent content (player, processor);
     EXPECT_EQ (content.getKeyboard().getY(), content.getContentComponent()->getBottom());

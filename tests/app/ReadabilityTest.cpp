@@ -101,9 +101,9 @@ TEST_F (ReadabilityTest, TheAuxiliaryWindows)
     auto& window = dynamic_cast<FondlineStandAloneApplication::FondlineMainWindow&> (app.window());
 
     // Both filters on, so that every control of the filter window is enabled.
-    app.getProcessor()->filterMidiChannel = true;
-    app.getProcessor()->filterMidiRange = true;
-    window.fillAuxiliaryWindows (app.getDeviceManager(), *app.getProcessor());
+    app.getProcessor()->midiInFilter.filterMidiChannel = true;
+    app.getProcessor()->midiInFilter.filterMidiRange = true;
+    window.fillAuxiliaryWindows (app.getDeviceManager(), app.getProcessor()->midiInFilter);
 
     expectReadable (window.audioSettingsWindow, 2);
     expectReadable (window.midiInFilterWindow, 7);

@@ -51,8 +51,8 @@ TEST (BassProcessorTiming, TheBurstPassesTheChannelFilterAndComesBeforeTheBlocks
     for (const Tone tone : { Tone::builtInSynthesizer, Tone::midiOutput })
     {
         BassProcessorHarness bass (tone);
-        bass.processor.filterMidiChannel = true;
-        bass.processor.midiChannel = 2;
+        bass.processor.midiInFilter.filterMidiChannel = true;
+        bass.processor.midiInFilter.midiChannel = 2;
         bass.block ({ { 0, pedal (true, 2) }, { 10, noteOn (60, 100, 2) } });
 
         bass.processor.requestOctaveTranspose (1);

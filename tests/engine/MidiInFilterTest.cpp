@@ -1,4 +1,4 @@
-#include "tests/support/FilteringProcessor.h"
+#include "engine/MidiInFilter.h"
 #include "tests/support/MidiEvents.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +33,13 @@ TEST (MidiInFilter, ChannelAndRangeTests)
 
     for (const auto& c : cases)
     {
-        FilteringProcessor filter;
+        MidiInFilter filter;
         filter.filterMidiChannel = c.channelFilter;
         filter.midiChannel = c.channel;
         filter.filterMidiRange = c.rangeFilter;
         filter.rangeLowestNote = c.low;
         filter.rangeHighestNote = c.high;
-        EXPECT_EQ (filter.IsOkWithMidiInChannelSelectedAndNoteLimits (c.message), c.passes)
+        EXPECT_EQ (filter.passes (c.message), c.passes)
             << describe (c.message) << " channel filter " << c.channelFilter << " range " << c.low << ".." << c.high;
     }
 }
@@ -47,7 +47,7 @@ TEST (MidiInFilter, ChannelAndRangeTests)
 TEST (MidiInFilter, FilteringABufferKeepsOrderAndPositions)
 {
     using namespace MidiEvents;
-    FilteringProcessor filter;
+    MidiInFilter filter;
     filter.filterMidiChannel = true;
     filter.midiChannel = 2;
 
@@ -58,10 +58,10 @@ TEST (MidiInFilter, FilteringABufferKeepsOrderAndPositions)
     buffer.addEvent (juce::MidiMessage::midiClock(), 6);
     buffer.addEvent (noteOff (40, 2), 9);
 
-    filter.FilterByMidiChannelAndNoteLimits (buffer);
+    filter.apply (buffer);
     EXPECT_EQ (describe (buffer), (std::vector<std::string> { "on 40 1 ch2 @0", "cc 7 3 ch2 @5", "off 40 ch2 @9" }));
 
     filter.filterMidiChannel = false;
-    filter.FilterByMidiChannelAndNoteLimits (buffer);
+    filter.apply (buffer);
     EXPECT_EQ (buffer.getNumEvents(), 3) << "both filters off: unchanged";
 }

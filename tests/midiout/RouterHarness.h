@@ -2,7 +2,7 @@
 
 #include "midiout/MidiOutRouter.h"
 
-#include "tests/support/FilteringProcessor.h"
+#include "engine/MidiInFilter.h"
 #include "tests/support/MidiEvents.h"
 
 #include <functional>
@@ -55,7 +55,7 @@ struct RouterHarness
     std::atomic<int> octaveTranspose { 0 }, lowestNote { 40 };
     std::atomic<Tone> tone { Tone::midiOutput };
     std::atomic<bool> doNotRelease { false };
-    FilteringProcessor filter;
+    MidiInFilter filter;
     MidiOutRouter router {
         outputs,           bassChannel,
         otherNotesChannel, [&] { return BassLineEngine::Settings { octaveTranspose, lowestNote, tone, doNotRelease }; },

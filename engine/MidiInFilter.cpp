@@ -1,13 +1,11 @@
-#include "AudioProcessorWITHMidiInFilter.h"
+#include "MidiInFilter.h"
 
-AudioProcessorWITHMidiInFilter::AudioProcessorWITHMidiInFilter (const BusesProperties& buses)
-    : AudioProcessorWITHOUTMidiInFilter (buses)
+MidiInFilter::MidiInFilter()
 {
     accepted.ensureSize (4096);
 }
 
-bool AudioProcessorWITHMidiInFilter::IsOkWithMidiInChannelSelectedAndNoteLimits (const uint8_t* data,
-                                                                                 int numBytes) const
+bool MidiInFilter::passes (const uint8_t* data, int numBytes) const noexcept
 {
     if (numBytes <= 0)
         return ! filterMidiChannel;
@@ -31,7 +29,7 @@ bool AudioProcessorWITHMidiInFilter::IsOkWithMidiInChannelSelectedAndNoteLimits 
     return true;
 }
 
-void AudioProcessorWITHMidiInFilter::FilterByMidiChannelAndNoteLimits (juce::MidiBuffer& buffer)
+void MidiInFilter::apply (juce::MidiBuffer& buffer)
 {
     if (! filterMidiChannel && ! filterMidiRange)
         return;
@@ -39,7 +37,7 @@ void AudioProcessorWITHMidiInFilter::FilterByMidiChannelAndNoteLimits (juce::Mid
     accepted.clear();
 
     for (const auto event : buffer)
-        if (IsOkWithMidiInChannelSelectedAndNoteLimits (event.data, event.numBytes))
+        if (passes (event.data, event.numBytes))
             accepted.addEvent (event.data, event.numBytes, event.samplePosition);
 
     buffer.swapWith (accepted);
