@@ -2,7 +2,6 @@
 
 #include "ApplicationDeviceManager.h"
 #include "KeyboardMainComponent.h"
-#include "MainWindow.h"
 #include "StaleTemporaryFiles.h"
 
 #include "engine/MidiInFilter.h"

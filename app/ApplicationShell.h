@@ -4,6 +4,7 @@
 #include "FilteringPlayer.h"
 #include "HeldKeysPerInput.h"
 #include "JackMidiInput.h"
+#include "MainWindow.h"
 
 #include "devices/JackMidiPorts.h"
 #include "devices/MidiInputWatcher.h"
@@ -22,11 +23,11 @@ class MainComponent;
 
     It is its own command manager: the main window is the command target and
     its key mappings the main window's key listener. */
-class ApplicationShell : public juce::JUCEApplication, public juce::ApplicationCommandManager
+class ApplicationShell : public juce::JUCEApplication,
+                         public juce::ApplicationCommandManager,
+                         public MainWindow::Actions
 {
 public:
-    class MainWindow;
-
     ApplicationShell();
     ~ApplicationShell() override;
 
@@ -49,10 +50,10 @@ public:
 
     /** The user changed the MIDI-in filter: keys it now hides will send no
         note-off, so whatever they started must end. */
-    virtual void midiInFilterChanged() {}
+    void midiInFilterChanged() override {}
 
     /** Panic: ends every note the product has sounding, wherever it sounds. */
-    virtual void endEveryNote() {}
+    void endEveryNote() override {}
 
     /** The MIDI input devices present now. */
     virtual juce::Array<juce::MidiDeviceInfo> availableMidiInputs() { return juce::MidiInput::getAvailableDevices(); }

@@ -80,7 +80,7 @@ using MainWindowWithExternalPlugin = ApplicationShellWithInstrument::MainWindowW
 
 MainWindowWithExternalPlugin::MainWindowWithExternalPlugin (const juce::String& title,
                                                             ApplicationShellWithInstrument* app)
-    : MainWindow (title, app), externalPluginOwner (app->externalPluginOwner)
+    : MainWindow (title, *app, *app), externalPluginOwner (app->externalPluginOwner)
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApplicationShell.h"
 #include "MainWindow.h"
 
 #include "hosting/AudioProcessorWithExternalPlugin.h"

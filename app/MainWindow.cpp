@@ -4,14 +4,14 @@
 #include "MainComponent.h"
 #include "MidiInFilterComponent.h"
 
-ApplicationShell::MainWindow::MainWindow (const juce::String& title, ApplicationShell* app)
+MainWindow::MainWindow (const juce::String& title, juce::ApplicationCommandManager& commands, Actions& actionsToAsk)
     : juce::DocumentWindow (title, juce::Colours::lightgrey, allButtons, true), audioSettingsWindow (*this),
-      midiInFilterWindow (*this), application (app)
+      midiInFilterWindow (*this), commandManager (commands), actions (actionsToAsk)
 {
     // The menu bar and its menu in the editor's colours.
     setLookAndFeel (&look.getObject());
     setBackgroundColour (juce::Colour (WindowLookAndFeel::windowColour));
-    addKeyListener (application->getKeyMappings());
+    addKeyListener (commandManager.getKeyMappings());
     setUsingNativeTitleBar (true);
     if (auto* peer = getPeer())
         peer->setIcon (applicationIcon (64));
@@ -25,14 +25,14 @@ ApplicationShell::MainWindow::MainWindow (const juce::String& title, Application
     Component::addChildComponent (audioMessage);
 }
 
-ApplicationShell::MainWindow::~MainWindow()
+MainWindow::~MainWindow()
 {
     setMenuBar (nullptr);
-    removeKeyListener (application->getKeyMappings());
+    removeKeyListener (commandManager.getKeyMappings());
     setLookAndFeel (nullptr);
 }
 
-void ApplicationShell::MainWindow::showContent (std::unique_ptr<MainComponent> content)
+void MainWindow::showContent (std::unique_ptr<MainComponent> content)
 {
     setContentOwned (content.release(), true);
     centreWithSize (getWidth(), getHeight());
@@ -40,7 +40,7 @@ void ApplicationShell::MainWindow::showContent (std::unique_ptr<MainComponent> c
     setMenuBar (this);
 }
 
-void ApplicationShell::MainWindow::fillAuxiliaryWindows (juce::AudioDeviceManager& deviceManager, MidiInFilter& filter)
+void MainWindow::fillAuxiliaryWindows (juce::AudioDeviceManager& deviceManager, MidiInFilter& filter)
 {
     audioSettingsWindow.setContentOwned (
         new juce::AudioDeviceSelectorComponent (deviceManager, 0, 0, 1, 1, true, false, true, false), false);
@@ -52,16 +52,16 @@ void ApplicationShell::MainWindow::fillAuxiliaryWindows (juce::AudioDeviceManage
         if (auto* content = getMainComponent())
             content->SetMidiInChanelForKeyboardCompIfAny (channel);
     };
-    filterComponent->onFilterChange = [this] { application->midiInFilterChanged(); };
+    filterComponent->onFilterChange = [this] { actions.midiInFilterChanged(); };
     midiInFilterWindow.setContentOwned (filterComponent.release(), true);
 }
 
-MainComponent* ApplicationShell::MainWindow::getMainComponent() const
+MainComponent* MainWindow::getMainComponent() const
 {
     return dynamic_cast<MainComponent*> (getContentComponent());
 }
 
-void ApplicationShell::MainWindow::showAudioMessage (const juce::String& message)
+void MainWindow::showAudioMessage (const juce::String& message)
 {
     audioMessage.setText (message, juce::dontSendNotification);
     audioMessage.setTooltip (message);
@@ -69,7 +69,7 @@ void ApplicationShell::MainWindow::showAudioMessage (const juce::String& message
     resized();
 }
 
-void ApplicationShell::MainWindow::resized()
+void MainWindow::resized()
 {
     juce::DocumentWindow::resized();
     if (auto* bar = getMenuBarComponent())
@@ -79,50 +79,50 @@ void ApplicationShell::MainWindow::resized()
     }
 }
 
-void ApplicationShell::MainWindow::closeButtonPressed()
+void MainWindow::closeButtonPressed()
 {
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
 
-bool ApplicationShell::MainWindow::keyPressed (const juce::KeyPress& key)
+bool MainWindow::keyPressed (const juce::KeyPress& key)
 {
     auto* content = getContentComponent();
     return content != nullptr && content->keyPressed (key);
 }
 
 //==============================================================================
-juce::StringArray ApplicationShell::MainWindow::getMenuBarNames()
+juce::StringArray MainWindow::getMenuBarNames()
 {
     return { juce::translate ("Menu") };
 }
 
-juce::PopupMenu ApplicationShell::MainWindow::getMenuForIndex (int menuIndex, const juce::String&)
+juce::PopupMenu MainWindow::getMenuForIndex (int menuIndex, const juce::String&)
 {
     juce::PopupMenu menu;
 
     if (menuIndex == 0)
     {
-        menu.addCommandItem (application, audioSettingsCommand);
-        menu.addCommandItem (application, midiInFilterCommand);
+        menu.addCommandItem (&commandManager, audioSettingsCommand);
+        menu.addCommandItem (&commandManager, midiInFilterCommand);
         addSpecificsItems (menu);
         menu.addSeparator();
-        menu.addCommandItem (application, panicCommand);
+        menu.addCommandItem (&commandManager, panicCommand);
         menu.addSeparator();
-        menu.addCommandItem (application, quitCommand);
+        menu.addCommandItem (&commandManager, quitCommand);
     }
 
     return menu;
 }
 
-void ApplicationShell::MainWindow::menuItemSelected (int, int) {}
+void MainWindow::menuItemSelected (int, int) {}
 
 //==============================================================================
-void ApplicationShell::MainWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
+void MainWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     commands.add (audioSettingsCommand, midiInFilterCommand, panicCommand, quitCommand);
 }
 
-void ApplicationShell::MainWindow::getCommandInfo (juce::CommandID command, juce::ApplicationCommandInfo& info)
+void MainWindow::getCommandInfo (juce::CommandID command, juce::ApplicationCommandInfo& info)
 {
     if (command == audioSettingsCommand)
     {
@@ -148,14 +148,14 @@ void ApplicationShell::MainWindow::getCommandInfo (juce::CommandID command, juce
     }
 }
 
-bool ApplicationShell::MainWindow::perform (const InvocationInfo& info)
+bool MainWindow::perform (const InvocationInfo& info)
 {
     if (info.commandID == audioSettingsCommand)
         audioSettingsWindow.showAndBringToFront();
     else if (info.commandID == midiInFilterCommand)
         midiInFilterWindow.showAndBringToFront();
     else if (info.commandID == panicCommand)
-        application->endEveryNote();
+        actions.endEveryNote();
     else if (info.commandID == quitCommand)
         juce::JUCEApplication::getInstance()->systemRequestedQuit();
     else

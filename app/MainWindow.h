@@ -1,20 +1,35 @@
 #pragma once
 
-#include "ApplicationShell.h"
 #include "AuxiliaryWindow.h"
 
 #include "ui/WindowLookAndFeel.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
+class MainComponent;
+class MidiInFilter;
+
 /** The application's one main window: it shows the processor's editor, carries
     the menu bar with the one menu "Menu", owns the windows the menu opens
-    (audio and MIDI settings, MIDI-in filter) and is the target of the two
-    commands with their default keys. Products add their menu items through
+    (audio and MIDI settings, MIDI-in filter) and is the target of its
+    commands (the two windows, Panic, Exit) with their default keys. Products add their menu items through
     addSpecificsItems and handle them in menuItemSelected. */
-class ApplicationShell::MainWindow : public juce::DocumentWindow,
-                                     public juce::MenuBarModel,
-                                     public juce::ApplicationCommandTarget
+class MainWindow : public juce::DocumentWindow, public juce::MenuBarModel, public juce::ApplicationCommandTarget
 {
 public:
+    /** What the window asks of the application it belongs to. */
+    class Actions
+    {
+    public:
+        virtual ~Actions() = default;
+
+        /** The user changed the MIDI-in filter in its window. */
+        virtual void midiInFilterChanged() = 0;
+
+        /** Panic: every sounding note ends, wherever it sounds. */
+        virtual void endEveryNote() = 0;
+    };
+
     enum ItemIds
     {
         audioSettingsCommand = 1,
@@ -45,7 +60,7 @@ public:
         hidden, and listens to the application's default keys (Ctrl+, the
         audio settings, Ctrl+M the MIDI-in filter, Ctrl+. Panic, Ctrl+Q
         "Exit"). */
-    MainWindow (const juce::String& title, ApplicationShell* application);
+    MainWindow (const juce::String& title, juce::ApplicationCommandManager& commands, Actions& actions);
     ~MainWindow() override;
 
     /** Shows the content (resizing the window to it), centred, with the menu
@@ -89,9 +104,9 @@ public:
     AudioDeviceSelectorComponentWindow audioSettingsWindow;
     MidiInFilterDocumentWindow midiInFilterWindow;
 
-protected:
-    ApplicationShell* application;
-
 private:
+    juce::ApplicationCommandManager& commandManager;
+    Actions& actions;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -113,7 +113,7 @@ TEST_F (MainWindowTest, TheCommandsKeysShowTheirWindowsOnceAndEscapeHidesThem)
 
 TEST_F (MainWindowTest, ExitCtrlQAndTheCloseButtonAskTheApplicationToQuit)
 {
-    using Window = ApplicationShell::MainWindow;
+    using Window = MainWindow;
     EXPECT_TRUE (app.juce::ApplicationCommandManager::invokeDirectly (Window::quitCommand, false));
     EXPECT_EQ (app.quitRequests, 1);
     EXPECT_TRUE (

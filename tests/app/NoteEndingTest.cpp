@@ -314,7 +314,7 @@ struct RandomSession
                 break;
             }
             case 12:
-                test.app.window().menuItemSelected (ApplicationShell::MainWindow::midiOutItem, 0);
+                test.app.window().menuItemSelected (MainWindow::midiOutItem, 0);
                 break;
             case 13:
                 changeFilter();
