@@ -23,6 +23,27 @@
 
 namespace
 {
+/** Waits until condition holds, while the server's cycles go on. On a loaded
+    machine the server runs slower than real time (it waits for every
+    client in every period), so a wait measured on the wall clock alone
+    fails while everything still works: this one gives up only when the
+    cycles counted in cycles stop for ten seconds, or after two minutes. */
+bool waitWhileCycling (const std::atomic<uint32_t>& cycles, const std::function<bool()>& condition)
+{
+    auto lastCycles = cycles.load();
+    int still = 0;
+    for (int waited = 0; waited < 120000 && still < 10000; waited += 5)
+    {
+        if (condition())
+            return true;
+        juce::Thread::sleep (5);
+        const auto now = cycles.load();
+        still = now == lastCycles ? still + 5 : 0;
+        lastCycles = now;
+    }
+    return condition();
+}
+
 /** A client with one MIDI output, "keys", that plays each message given to
     it at its frame (or, when that frame has passed, at the next cycle's
     start) and notes the frame it went out at. */
@@ -66,15 +87,9 @@ public:
     }
 
     /** Waits until everything given has gone out. */
-    bool waitUntilPlayed (int timeoutMs = 10000) const
+    bool waitUntilPlayed() const
     {
-        for (int waited = 0; waited < timeoutMs; waited += 5)
-        {
-            if (numSent.load() == numEvents.load())
-                return true;
-            juce::Thread::sleep (5);
-        }
-        return false;
+        return waitWhileCycling (cycles, [this] { return numSent.load() == numEvents.load(); });
     }
 
     /** The frame the event-th message went out at. */
@@ -91,6 +106,7 @@ private:
     static int process (jack_nframes_t frames, void* self)
     {
         auto& keyboard = *static_cast<KeyboardClient*> (self);
+        ++keyboard.cycles;
         void* buffer = jack_port_get_buffer (keyboard.port, frames);
         jack_midi_clear_buffer (buffer);
         const auto cycleStart = jack_last_frame_time (keyboard.client);
@@ -112,6 +128,7 @@ private:
     jack_port_t* port = nullptr;
     std::array<Event, 64> events;
     std::atomic<int> numEvents { 0 }, numSent { 0 };
+    std::atomic<uint32_t> cycles { 0 };
 };
 
 /** A client that records what arrives at its MIDI inputs "bass" and "keys"
@@ -172,7 +189,10 @@ public:
     }
 
     /** Waits until condition holds of what was received. */
-    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 10000) const
+    bool waitFor (const std::function<bool()>& condition) const { return waitWhileCycling (cycles, condition); }
+
+    /** Waits until condition holds, or timeoutMs of the wall clock passed. */
+    bool waitFor (const std::function<bool()>& condition, int timeoutMs) const
     {
         for (int waited = 0; waited < timeoutMs; waited += 5)
         {
@@ -204,6 +224,7 @@ private:
     static int process (jack_nframes_t frames, void* self)
     {
         auto& listener = *static_cast<ListenerClient*> (self);
+        ++listener.cycles;
         const auto cycleStart = jack_last_frame_time (listener.client);
         for (int port = 0; port < 2; ++port)
         {
@@ -236,6 +257,7 @@ private:
     jack_port_t* audioInput = nullptr;
     std::array<Event, 1024> events;
     std::atomic<int> numReceived { 0 };
+    std::atomic<uint32_t> cycles { 0 };
     std::vector<float> samples = std::vector<float> ((size_t)JackServer::sampleRate * 30);
     std::atomic<size_t> written { 0 };
     std::atomic<jack_nframes_t> firstFrame { 0 };
