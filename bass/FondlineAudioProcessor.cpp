@@ -121,7 +121,7 @@ void FondlineAudioProcessor::renderExternalInstrument (juce::AudioBuffer<float>&
     externalBuffer.setSize (externalInstance->getTotalNumOutputChannels(), numSamples, false, false, true);
     externalInstance->processBlock (externalBuffer, midiOutput);
 
-    const auto gain = static_cast<float> (volume);
+    const auto gain = static_cast<float> (patch.volume);
     if (gain == 0.0f)
         externalBuffer.clear();
     else if (gain != 1.0f)
@@ -135,8 +135,8 @@ void FondlineAudioProcessor::renderExternalInstrument (juce::AudioBuffer<float>&
 //==============================================================================
 void FondlineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writeDataChunkWithTextEdit (destData, "PGNM", programName);
-    writeFloatChunk (destData, "VOLU", static_cast<float> (volume));
+    writeDataChunkWithTextEdit (destData, "PGNM", patch.programName);
+    writeFloatChunk (destData, "VOLU", static_cast<float> (patch.volume));
     writeSettings (destData, currentSettings());
 }
 
@@ -150,7 +150,7 @@ void FondlineAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     float number = 0.0f;
     if (reader.readFloat ("VOLU", number))
-        volume = number;
+        patch.volume = number;
 
     // Like any other change: what sounds ends under the settings it started
     // with. The patch just loaded has marked the voice released, so the bass

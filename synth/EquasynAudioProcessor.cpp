@@ -11,43 +11,27 @@ EquasynAudioProcessor::EquasynAudioProcessor()
     : AudioProcessorWITHMidiInFilter (defaultBuses()), FormulaContext (currentVoice)
 {
     fillNoteFrequencies();
-
-    for (auto* field : { &waveForm, &filterFrequency, &filterResonance })
-        changeFormula (*field, -1, {}, {});
 }
 
 EquasynAudioProcessor::~EquasynAudioProcessor() = default;
 
 bool EquasynAudioProcessor::readExpression (int n, const double*& values, int& flags) const noexcept
 {
-    const FormulaField* expression = getExpression (n);
-    if (expression == nullptr || ! expression->isCompiled())
-        return false;
-    values = expression->compiled->root().values;
-    flags = expression->compiled->resultFlags;
-    return true;
+    return patch.readExpression (n, values, flags);
 }
 
-//==============================================================================
-void EquasynAudioProcessor::updateWaveForm (DrawnCurve* curve)
+const double* EquasynAudioProcessor::timeBuffer (int slot, bool noteTime) const noexcept
 {
-    for (int n = 0; n < numIndexed; ++n)
-        if (curve != nullptr && waveCurves[n].get() == curve)
-            waveTableBuilder.build (waveTables[n], *curve);
-}
-
-void EquasynAudioProcessor::clearWav()
-{
-    for (auto& tables : waveTables)
-        tables.release();
-}
-
-void EquasynAudioProcessor::buildWav()
-{
-    for (int n = 0; n < numIndexed; ++n)
+    const double* mono = noteTime ? buffers.noteTimeMono : buffers.voiceTimeMono;
+    switch (patch.polyMode)
     {
-        waveTables[n].allocate (waveTableBuilder.getBandCount());
-        if (waveCurves[n] != nullptr)
-            waveTableBuilder.build (waveTables[n], *waveCurves[n]);
+        case SynthPatch::monophonicMode:
+            return mono;
+        case SynthPatch::polyphonicMode:
+            return buffers.noteTimePoly;
+        case SynthPatch::monoPolyphonicMode:
+            return (slotHandOver || slot != renderSlotSelector) ? buffers.noteTimePoly : mono;
+        default:
+            return nullptr;
     }
 }

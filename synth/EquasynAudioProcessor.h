@@ -3,8 +3,8 @@
 #include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "engine/ZawMidiInput.h"
 #include "synth/formula/FormulaContext.h"
-#include "synth/formula/FormulaField.h"
 #include "synth/patch/PatchLibrary.h"
+#include "synth/patch/SynthPatch.h"
 #include "synth/signals/ControllerCurve.h"
 #include "synth/signals/RandomSource.h"
 #include "synth/signals/SignalBuffers.h"
@@ -43,85 +43,8 @@ public:
     EquasynAudioProcessor();
     ~EquasynAudioProcessor() override;
 
-    //==============================================================================
-    // Patch compilation
-
-    /** Compiles a field's text (stored in it by the caller). position: -1 from
-        outside; n - 1 for oscillator n and n + 8 for expression n when called
-        while compiling. Non-empty definitions replace those of g and h first.
-        Returns true when the field now holds the new formula; otherwise its
-        last good formula stays in force and the compile message says why. */
-    bool changeFormula (FormulaField& field, int position, const juce::String& definitionOfG,
-                        const juce::String& definitionOfH);
-
-    /** Calls every node's allocator of every compiled formula, oscillator 9 and
-        expression 9 first down to oscillator 1 and expression 1, then the wave
-        form, frequency and resonance. size -1: the internal block size. */
-    void setBlocks (int size);
-
-    /** The text with the user functions g and h expanded. */
-    juce::String InlineSubtititute (const juce::String& text) const;
-
-    /** Recomputes a field's blockConstant (nothing for an absent field). */
-    void setAllTheSameTime (FormulaField* field, int index);
-
-    /** The oscillator or expression field n (1..9), null while absent. */
-    FormulaField* getOscillator (int n) const noexcept { return oscillators[n - 1].get(); }
-    FormulaField* getExpression (int n) const noexcept { return expressions[n - 1].get(); }
-
-    bool readExpression (int n, const double*& values, int& flags) const noexcept override;
-
-    FormulaField waveForm { "0" };
-    FormulaField filterFrequency { "0" };
-    FormulaField filterResonance { "0" };
-    std::unique_ptr<FormulaField> oscillators[numIndexed];
-    std::unique_ptr<FormulaField> expressions[numIndexed];
-
-    juce::String patternG;
-    juce::String patternH;
-
-    /** Empty after a successful compilation, the reason after a failure. */
-    juce::String compileMessage;
-
-    // Used by any field
-    bool sliderUsed[numIndexed] = {};
-    bool velUsed = false, ptbUsed = false, mdwUsed = false, aftUsed = false;
-
-    //==============================================================================
-    // Drawn curves and wave tables (each curve exists while a field uses it)
-
-    std::unique_ptr<DrawnCurve> envelopeCurves[numIndexed];
-    std::unique_ptr<DrawnCurve> releaseCurves[numIndexed];
-
-    /** Rebuilds the tables of the WAVE slot holding curve (none: nothing). */
-    void updateWaveForm (DrawnCurve* curve);
-
-    //==============================================================================
-    // Patches: the chunk stream of patch files, factory patches and this
-    // processor's state block
-
-    juce::String programName;
-    int category = -1; ///< 0..9; -1 until a patch is loaded
-    bool isFactoryPatch = true;
-    juce::String helpText;
-    /** The voice filter (chunk "FTYP"); filterType holds one of these, or
-        whatever other value a patch stored, which plays unfiltered. */
-    enum FilterType : int
-    {
-        twoPoleLowPass = 0,
-        fourPoleLowPass = 1,
-        bandPass = 2,
-        highPass = 3,
-        noFilter = 4
-    };
-    int filterType = noFilter;
-    double portamento = 0.0;
-    double volume = 1.0;
-    // Kept with the patch; nothing in this product reads them.
-    int pedalHoldsMonoNote = 1;
-    int returnToHeldKey = 1;
-    int refitLegatoGlide = 1;
-    double chordWindowFactor = 0.5;
+    /** The patch: its formula fields, curves and values. */
+    SynthPatch patch { *this, *this };
 
     /** Loads factory patch index (nothing beyond 85) or user patch file index;
         nothing happens when there is no such patch. */
@@ -135,10 +58,16 @@ public:
         buffer follows at once, so the formulas hear it from the next block). */
     virtual void setParameterAndNotifyingHostIfItHasToBe (int index, float value);
 
+    bool readExpression (int n, const double*& values, int& flags) const noexcept override;
+    const PatchCurves& drawnCurves() const noexcept override { return patch.curves; }
+    const double* timeBuffer (int slot, bool noteTime) const noexcept override;
+
     //==============================================================================
     // Voice signals
 
-    double sliderValues[numIndexed] = {};
+    int renderSlotSelector = 0; ///< the current monophonic slot
+    int queueSlotSelector = 0;  ///< the slot new records are queued for
+    bool slotHandOver = false;  ///< a second slot would take over; there is one slot
 
     // Time bases the renderer restarts at its next segment; each is cleared
     // when its time base restarts.
@@ -250,19 +179,6 @@ public:
         load read out of bounds. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** What a patch load found: how far the loader read the chunks and the
-        first formula of the patch that did not compile. */
-    struct PatchLoadReport
-    {
-        size_t bytesRead = 0; ///< where the loader stopped
-        size_t size = 0;
-        juce::String failedTag; ///< e.g. "VCO1"; empty when every formula compiled
-        juce::String failedText;
-        juce::String message; ///< the analyser's reason
-
-        bool complete() const noexcept { return bytesRead == size && failedTag.isEmpty(); }
-    };
-
     /** Loads a patch as setStateInformation does and reports how it went, so
         that a caller can tell a damaged patch from a whole one (the loader
         itself keeps the defaults either way). */
@@ -276,21 +192,8 @@ public:
     void removeNote (int, int) override {}
 
 private:
-    /** Frees the WAVE slots' tables; allocates them for the band ladder and rebuilds every existing WAVE curve's. */
-    void clearWav();
-    void buildWav();
-
-    // Patch loading steps, in the order of the chunks
-    void resetBeforePatch();
-    void readPatchNameAndFlags (ChunkReader& reader);
-    void compileLoaded (FormulaField& field, const char* tag, const juce::String& definitionOfG,
-                        const juce::String& definitionOfH, PatchLoadReport& report);
-    void readMainFormulas (ChunkReader& reader, const juce::String& definitionOfG, const juce::String& definitionOfH,
-                           PatchLoadReport& report);
-    void readPlayModes (ChunkReader& reader);
-    void readOscillatorsAndExpressions (ChunkReader& reader, const juce::String& definitionOfG,
-                                        const juce::String& definitionOfH, PatchLoadReport& report);
-    void readSlidersAndCurves (ChunkReader& reader);
+    /** A new patch ends the sounding note: the voice is released. */
+    void releaseVoiceForNewPatch();
 
     // Rendering steps
     void fillNoteFrequencies() noexcept;
@@ -340,22 +243,6 @@ private:
     int halfRateCarryPhase = 0;
     float halfRateCarrySample = 0.0f;
     juce::MidiBuffer pieceMidi; // a host block longer than announced, piece by piece
-
-    // Patch compilation steps
-    bool compile (FormulaField& field, const juce::String& expanded);
-    void restoreLastGood (FormulaField& field);
-    bool dependencyRuleHolds (const FormulaField& field, int position) const;
-    juce::String s1ErrorOfFields() const;
-    bool recompileDependants (FormulaField& field, int expression);
-    void bringStructureInLine();
-    void createOrDeleteFields();
-    void createOrDeleteCurves();
-    bool anyFieldUses (bool FormulaField::Usage::*flag) const;
-    bool anyFieldUses (const bool (FormulaField::Usage::*flags)[numIndexed], int index) const;
-    template <typename Visit> void forEachField (Visit&& visit) const;
-    void allocateFormulas (int size, bool onlyNew);
-
-    int compileDepth = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EquasynAudioProcessor)
 };

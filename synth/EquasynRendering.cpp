@@ -44,9 +44,7 @@ void EquasynAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     const juce::ScopedLock scopedLock (*this);
 
     clock.prepare (sampleRate, maximumExpectedSamplesPerBlock);
-    clearWav();
-    waveTableBuilder.prepare (sampleRate, clock.getInternalRate());
-    buildWav();
+    patch.curves.prepareWaveTables (sampleRate, clock.getInternalRate());
     const int size = getInternalBlockSize();
     internalBlockLength = previousInternalBlockLength = clock.getNominalBlockSize();
     maximumHostBlock = std::max (maximumExpectedSamplesPerBlock, 1);
@@ -58,8 +56,8 @@ void EquasynAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
         curve->prepare (size);
     pieceMidi.ensureSize (16384);
 
-    buffers.allocate (size, sliderValues, randomSource);
-    setBlocks (size);
+    buffers.allocate (size, patch.sliderValues, randomSource);
+    patch.setBlocks (size);
 }
 
 void EquasynAudioProcessor::releaseResources()
@@ -67,7 +65,7 @@ void EquasynAudioProcessor::releaseResources()
     const juce::ScopedLock scopedLock (*this);
 
     buffers.release();
-    setBlocks (-1); // the nodes that read processor buffers now read nothing
+    patch.setBlocks (-1); // the nodes that read processor buffers now read nothing
     for (auto* curve : { &pitchBendCurve, &modWheelCurve, &keyPressureCurve })
         curve->release();
 }
@@ -116,14 +114,14 @@ void EquasynAudioProcessor::takeMessage (const uint8_t* data, int numBytes, int 
     const int data1 = data[1] & 0x7F;
     const int data2 = data[2] & 0x7F;
 
-    if (kind == 0xB0 && data1 == 1 && mdwUsed)
+    if (kind == 0xB0 && data1 == 1 && patch.mdwUsed)
         modWheelCurve.add (time, data2 * controllerScale);
-    else if (kind == 0xE0 && ptbUsed)
+    else if (kind == 0xE0 && patch.ptbUsed)
     {
         const int bend = data2 * 128 + data1;
         pitchBendCurve.add (time, (bend - 8192) * (bend > 8191 ? 1.0 / 8191.0 : 1.0 / 8192.0));
     }
-    else if (kind == 0xA0 && aftUsed)
+    else if (kind == 0xA0 && patch.aftUsed)
         keyPressureCurve.add (time, data2 * controllerScale);
 }
 
@@ -221,11 +219,11 @@ void EquasynAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, j
     if (clock.getEventClock().octaves < 0 && halfRateCarryPhase == 0 && (numSamples % 2) != 0)
         ++internalBlockLength;
 
-    if (ptbUsed)
+    if (patch.ptbUsed)
         pitchBendCurve.fill (buffers.pitchBend, size);
-    if (mdwUsed)
+    if (patch.mdwUsed)
         modWheelCurve.fill (buffers.modWheel, size);
-    if (aftUsed)
+    if (patch.aftUsed)
         keyPressureCurve.fill (buffers.keyPressure, size);
 
     runBlockClocks (transport);
@@ -260,7 +258,7 @@ void EquasynAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int n
         for (int i = 0; i < length; ++i)
         {
             overLevel = overLevel || std::abs (voice[i]) > warningLevel;
-            mix[i] = std::clamp (voice[i], -1.0, 1.0) * volume;
+            mix[i] = std::clamp (voice[i], -1.0, 1.0) * patch.volume;
         }
         if (overLevel)
             outputOverLevel.store (true, std::memory_order_relaxed);
@@ -324,7 +322,7 @@ void EquasynAudioProcessor::processReplacingExecuteMono (int first, int end)
     const int previous = sampleBefore (first);
 
     double* frequency = b.frequency;
-    if (voice.glide != 0 && portamento > 0.0)
+    if (voice.glide != 0 && patch.portamento > 0.0)
     {
         // Linear in Hz until the target is reached or passed.
         const double target = voice.frequency;
@@ -400,8 +398,8 @@ void EquasynAudioProcessor::evaluateEnvelopes (bool released, const double* voic
     const DrawnCurve* releases[numIndexed];
     for (int n = 0; n < numIndexed; ++n)
     {
-        envelopes[n] = envelopeCurves[n].get();
-        releases[n] = releaseCurves[n].get();
+        envelopes[n] = patch.curves.envelopeCurves[n].get();
+        releases[n] = patch.curves.releaseCurves[n].get();
     }
 
     EnvelopeEvaluator::Slots slots;
@@ -431,11 +429,11 @@ const juce::String EquasynAudioProcessor::getParameterName (int index)
 float EquasynAudioProcessor::getParameter (int index)
 {
     if (index == volumeParameter)
-        return static_cast<float> (volume);
+        return static_cast<float> (patch.volume);
     if (index == portamentoParameter)
-        return static_cast<float> (portamento);
+        return static_cast<float> (patch.portamento);
     if (index >= firstSliderParameter && index < numParameters)
-        return static_cast<float> (sliderValues[index - firstSliderParameter]);
+        return static_cast<float> (patch.sliderValues[index - firstSliderParameter]);
     return 0.0f;
 }
 
@@ -447,12 +445,12 @@ const juce::String EquasynAudioProcessor::getParameterText (int index)
 void EquasynAudioProcessor::setParameter (int index, float value)
 {
     if (index == volumeParameter)
-        volume = value;
+        patch.volume = value;
     else if (index == portamentoParameter)
-        portamento = value;
+        patch.portamento = value;
     else if (index >= firstSliderParameter && index < numParameters)
     {
-        double& slider = sliderValues[index - firstSliderParameter];
+        double& slider = patch.sliderValues[index - firstSliderParameter];
         if (slider == static_cast<double> (value))
             return;
         slider = value;

@@ -54,9 +54,9 @@ void EquasynAudioProcessor::setVoiceState (voiceState& record, int note, int vel
 //==============================================================================
 bool EquasynAudioProcessor::rendersMonophonic (int slot) const noexcept
 {
-    if (polyMode == monophonicMode)
+    if (patch.polyMode == SynthPatch::monophonicMode)
         return true;
-    if (polyMode == polyphonicMode)
+    if (patch.polyMode == SynthPatch::polyphonicMode)
         return false;
     return renderSlotSelector == slot && ! slotHandOver;
 }
@@ -128,7 +128,7 @@ void EquasynAudioProcessor::applyRecord (size_t index, bool monophonic)
         if (record.state == voiceState::On)
         {
             attackRestart = true;
-            if (polyMode == monoPolyphonicMode)
+            if (patch.polyMode == SynthPatch::monoPolyphonicMode)
             {
                 constexpr int allButFirst[] = { 1, 2, 3, 4, 5, 6, 7, 8 };
                 drawRandomValues (randomSource, record, allButFirst);
@@ -155,7 +155,7 @@ void EquasynAudioProcessor::startGlide (size_t index)
 
     const double from = buffers.frequency[std::clamp (sampleBefore (record.time), 0, size - 1)];
 
-    record.glideStep = (record.frequency - from) * 100.0 * std::pow (10.0, -3.0 * portamento)
+    record.glideStep = (record.frequency - from) * 100.0 * std::pow (10.0, -3.0 * patch.portamento)
                        / static_cast<double> (clock.getInternalRate());
 
     for (size_t k = index + 1; k < voiceEvents.size(); ++k)

@@ -78,7 +78,7 @@ void EquasynAudioProcessor::calculateModulesAndEvaluate (int, int first, int end
     evaluateIndexedFields (first, end, previous);
 
     // 3. The wave form.
-    const double* wave = evaluateField (&waveForm, first, end);
+    const double* wave = evaluateField (&patch.waveForm, first, end);
     if (wave == nullptr)
     {
         std::fill (b.voiceOutput + first, b.voiceOutput + end, 0.0);
@@ -86,7 +86,7 @@ void EquasynAudioProcessor::calculateModulesAndEvaluate (int, int first, int end
     }
 
     // 4. The filter coefficients.
-    if (filterType != noFilter)
+    if (patch.filterType != SynthPatch::noFilter)
         evaluateFilterCoefficients (first, end);
 
     // 5. Filter, amplitude and output gain.
@@ -99,7 +99,7 @@ void EquasynAudioProcessor::evaluateIndexedFields (int first, int end, int previ
 
     for (int n = numIndexed; n >= 1; --n)
     {
-        if (FormulaField* expression = getExpression (n))
+        if (FormulaField* expression = patch.getExpression (n))
             if (const double* values = evaluateField (expression, first, end, true);
                 values != nullptr && expression->blockConstant)
             {
@@ -109,7 +109,7 @@ void EquasynAudioProcessor::evaluateIndexedFields (int first, int end, int previ
                     std::fill (owned + first + 1, owned + end, owned[first]);
             }
 
-        FormulaField* oscillator = getOscillator (n);
+        FormulaField* oscillator = patch.getOscillator (n);
         const double* frequency = evaluateField (oscillator, first, end, true);
         if (frequency == nullptr)
             continue;
@@ -137,8 +137,8 @@ void EquasynAudioProcessor::evaluateIndexedFields (int first, int end, int previ
 void EquasynAudioProcessor::evaluateFilterCoefficients (int first, int end)
 {
     auto& b = buffers;
-    const double* cutoff = evaluateField (&filterFrequency, first, end);
-    const double* resonance = evaluateField (&filterResonance, first, end);
+    const double* cutoff = evaluateField (&patch.filterFrequency, first, end);
+    const double* resonance = evaluateField (&patch.filterResonance, first, end);
 
     for (int i = first; i < end; ++i)
     {
@@ -197,12 +197,12 @@ template <int Type> void runFilter (const FilterInput& in, FilterRings rings, do
         [[maybe_unused]] const double d = in.damping[i] / in.rate;
         double y = x;
 
-        if constexpr (Type == EquasynAudioProcessor::twoPoleLowPass)
+        if constexpr (Type == SynthPatch::twoPoleLowPass)
         {
             const double c = damping (d, a, y1, y2, true);
             y = a * x + (2.0 - a - c) * y1 + (c - 1.0) * y2;
         }
-        else if constexpr (Type == EquasynAudioProcessor::fourPoleLowPass)
+        else if constexpr (Type == SynthPatch::fourPoleLowPass)
         {
             const double c1 = damping (in.dampingCapped[i] / in.rate, a, yA1, yA2, true);
             const double u = a * x + (2.0 - a - c1) * yA1 + (c1 - 1.0) * yA2;
@@ -211,12 +211,12 @@ template <int Type> void runFilter (const FilterInput& in, FilterRings rings, do
             const double c2 = damping (d, a, y1, y2, true);
             y = a * u + (2.0 - a - c2) * y1 + (c2 - 1.0) * y2;
         }
-        else if constexpr (Type == EquasynAudioProcessor::bandPass) // unit gain at the centre
+        else if constexpr (Type == SynthPatch::bandPass) // unit gain at the centre
         {
             const double c = damping (d, a, y1, y2, false);
             y = (2.0 - a) * y1 - y2 + (y2 - y1 + x - x1) * c;
         }
-        else if constexpr (Type == EquasynAudioProcessor::highPass)
+        else if constexpr (Type == SynthPatch::highPass)
         {
             const double c = damping (d, a, y1, y2, true);
             y = (x - y2) + x2 + 2.0 * (y1 - x1) - (a * y1 + (y1 - y2) * c);
@@ -234,12 +234,12 @@ template <int Type> void runFilter (const FilterInput& in, FilterRings rings, do
     const int lastSlot = (p + 2) % 3, oneBeforeSlot = (p + 1) % 3;
     rings.outputB[lastSlot] = y1;
     rings.outputB[oneBeforeSlot] = y2;
-    if constexpr (Type == EquasynAudioProcessor::fourPoleLowPass)
+    if constexpr (Type == SynthPatch::fourPoleLowPass)
     {
         rings.outputA[lastSlot] = yA1;
         rings.outputA[oneBeforeSlot] = yA2;
     }
-    if constexpr (Type == EquasynAudioProcessor::bandPass || Type == EquasynAudioProcessor::highPass)
+    if constexpr (Type == SynthPatch::bandPass || Type == SynthPatch::highPass)
     {
         rings.input[lastSlot] = x1;
         rings.input[oneBeforeSlot] = x2;
@@ -256,7 +256,7 @@ void EquasynAudioProcessor::filterAndShape (const double* wave, int first, int e
 
 void EquasynAudioProcessor::runVoiceFilter (const double* wave, double* out, int first, int end)
 {
-    if (filterType == noFilter)
+    if (patch.filterType == SynthPatch::noFilter)
     {
         // The ring position moves on all the same.
         std::copy (wave + first, wave + end, out + first);
@@ -273,22 +273,22 @@ void EquasynAudioProcessor::runVoiceFilter (const double* wave, double* out, int
                            static_cast<double> (rate * rate) };
     const FilterRings rings { filterHistory, filterHistory + 3, filterHistory + 6, filterRingPosition };
 
-    switch (filterType)
+    switch (patch.filterType)
     {
-        case twoPoleLowPass:
-            runFilter<twoPoleLowPass> (in, rings, out, first, end);
+        case SynthPatch::twoPoleLowPass:
+            runFilter<SynthPatch::twoPoleLowPass> (in, rings, out, first, end);
             break;
-        case fourPoleLowPass:
-            runFilter<fourPoleLowPass> (in, rings, out, first, end);
+        case SynthPatch::fourPoleLowPass:
+            runFilter<SynthPatch::fourPoleLowPass> (in, rings, out, first, end);
             break;
-        case bandPass:
-            runFilter<bandPass> (in, rings, out, first, end);
+        case SynthPatch::bandPass:
+            runFilter<SynthPatch::bandPass> (in, rings, out, first, end);
             break;
-        case highPass:
-            runFilter<highPass> (in, rings, out, first, end);
+        case SynthPatch::highPass:
+            runFilter<SynthPatch::highPass> (in, rings, out, first, end);
             break;
         default: // a type no patch should store: unfiltered, its output kept in the ring
-            runFilter<noFilter> (in, rings, out, first, end);
+            runFilter<SynthPatch::noFilter> (in, rings, out, first, end);
             break;
     }
 }

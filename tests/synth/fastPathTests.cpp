@@ -101,7 +101,7 @@ TEST (FastPaths, FormulasAndFiltersAtTheirLimits)
         const auto text = juce::String::repeatedString ("(", depth) + "vel * sin(VCO1) + X1 * ENV2"
                           + juce::String::repeatedString (")", depth);
         SynthVoiceDriver probe;
-        if (probe.setFormula (probe.waveForm, text))
+        if (probe.setFormula (probe.patch.waveForm, text))
             deep = text;
     }
     ASSERT_TRUE (deep.isNotEmpty());
@@ -112,7 +112,7 @@ TEST (FastPaths, FormulasAndFiltersAtTheirLimits)
         const char* resonance;
     };
     for (const auto& wave : { longSum, deep })
-        for (int type = EquasynAudioProcessor::twoPoleLowPass; type <= EquasynAudioProcessor::noFilter; ++type)
+        for (int type = SynthPatch::twoPoleLowPass; type <= SynthPatch::noFilter; ++type)
             for (const auto& filter : { Filter { "10", "-1" }, Filter { "30000", "2" },
                                         Filter { "f * 3 * ENV4 + 20 * sin(VCO2)", "X2 * vel + 0.5 * ENV5" } })
             {
@@ -121,10 +121,10 @@ TEST (FastPaths, FormulasAndFiltersAtTheirLimits)
                 expectSameWithAndWithoutShortcuts (
                     [&] (SynthVoiceDriver& synth)
                     {
-                        ASSERT_TRUE (synth.setFormula (synth.waveForm, wave));
-                        ASSERT_TRUE (synth.setFormula (synth.filterFrequency, filter.cutoff));
-                        ASSERT_TRUE (synth.setFormula (synth.filterResonance, filter.resonance));
-                        synth.filterType = type;
+                        ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, wave));
+                        ASSERT_TRUE (synth.setFormula (synth.patch.filterFrequency, filter.cutoff));
+                        ASSERT_TRUE (synth.setFormula (synth.patch.filterResonance, filter.resonance));
+                        synth.patch.filterType = type;
                         synth.setParameter (EquasynAudioProcessor::firstSliderParameter, 0.7f);
                         synth.setParameter (EquasynAudioProcessor::firstSliderParameter + 1, 0.9f);
                     },

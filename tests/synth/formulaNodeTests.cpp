@@ -197,7 +197,7 @@ TEST (FormulaNodes, TimeNamesFollowThePlayMode)
     for (const auto& c : { Case { 0, false, 1.0, 2.0 }, Case { 1, false, 3.0, 3.0 }, Case { 2, false, 1.0, 2.0 },
                            Case { 2, true, 3.0, 3.0 } })
     {
-        p.polyMode = c.polyMode;
+        p.patch.polyMode = c.polyMode;
         p.slotHandOver = c.handOver;
         for (const auto& [name, expected] : { std::pair { "t", c.t }, std::pair { "t0", c.t0 } })
         {

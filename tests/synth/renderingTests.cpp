@@ -15,8 +15,8 @@ struct MovingVoice : SynthVoiceDriver
 {
     MovingVoice (double rate, int hostBlock) : SynthVoiceDriver (rate, hostBlock)
     {
-        setFormula (waveForm, "sin(VCO1)");
-        filterType = 4;
+        setFormula (patch.waveForm, "sin(VCO1)");
+        patch.filterType = 4;
         noteOn (57);
     }
 };
@@ -89,7 +89,7 @@ TEST (Rendering, RandomDrawsIgnoreTheProcessWideGenerator)
         for (int n = 0; n < SignalBuffers::numIndexed; ++n)
             EXPECT_EQ (synth.buffers.oscillatorPhases[n][0], expectedPhases[n]);
 
-        ASSERT_TRUE (synth.setFormula (synth.waveForm, "sin(VCO1) + noise * rdm2"));
+        ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, "sin(VCO1) + noise * rdm2"));
         std::vector<float> out = synth.render (0.01);
         synth.noteOn (45);
         const auto& more = synth.render (0.01);
@@ -135,7 +135,7 @@ TEST (Rendering, PitchBendScaling)
         double value;
     };
     SynthVoiceDriver synth;
-    ASSERT_TRUE (synth.setFormula (synth.waveForm, "ptb"));
+    ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, "ptb"));
     for (const auto& c : { Case { 0x00, 0x40, 0.0 }, Case { 0x7F, 0x7F, 1.0 }, Case { 0x00, 0x00, -1.0 } })
     {
         synth.midi = message ({ 0xE0, c.lsb, c.msb }, 10);
@@ -148,7 +148,7 @@ TEST (Rendering, PitchBendScaling)
 TEST (Rendering, ControllerCurvesStepAtTheirTimesAndCarryOn)
 {
     SynthVoiceDriver synth;
-    ASSERT_TRUE (synth.setFormula (synth.waveForm, "mdw + aft"));
+    ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, "mdw + aft"));
     synth.midi = message ({ 0xB0, 1, 127 }, 100);
     synth.midi.addEvent (juce::MidiMessage::aftertouchChange (1, 60, 127), 200);
     synth.block (512);
@@ -165,7 +165,7 @@ TEST (Rendering, ControllerCurvesStepAtTheirTimesAndCarryOn)
 TEST (Rendering, TransportChangesResetControllersOncePerChange)
 {
     SynthVoiceDriver synth;
-    ASSERT_TRUE (synth.setFormula (synth.waveForm, "ptb * mdw"));
+    ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, "ptb * mdw"));
     TestPlayHead head;
     synth.setPlayHead (&head);
 
@@ -223,8 +223,8 @@ TEST (Rendering, DisabledInternalAudioIsSilentButAppliesRecords)
 TEST (Rendering, VolumeAndClamp)
 {
     SynthVoiceDriver synth;
-    ASSERT_TRUE (synth.setFormula (synth.waveForm, "100"));
-    synth.filterType = 4;
+    ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, "100"));
+    synth.patch.filterType = 4;
     synth.noteOn (40);
     synth.setParameter (0, 0.5f);
     synth.block (512);
@@ -242,8 +242,8 @@ TEST (Rendering, OutputPastTheWarningLevelRaisesTheFlag)
     {
         SCOPED_TRACE (c.formula);
         SynthVoiceDriver synth;
-        ASSERT_TRUE (synth.setFormula (synth.waveForm, c.formula)); // times the voice's 0.05
-        synth.filterType = 4;
+        ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, c.formula)); // times the voice's 0.05
+        synth.patch.filterType = 4;
         synth.noteOn (40);
         synth.setParameter (0, 0.0f); // the volume does not hide it
         synth.render (0.1);
@@ -329,7 +329,7 @@ TEST (Rendering, RandomBlocksAndMessagesKeepTheOutputFiniteAndBounded)
     {
         SynthVoiceDriver synth (rate, 256);
         synth.load (true, static_cast<int> (random() % PatchLibrary::numFactoryPatches));
-        SCOPED_TRACE (synth.programName + " at " + juce::String (rate));
+        SCOPED_TRACE (synth.patch.programName + " at " + juce::String (rate));
         for (int k = 0; k < 150; ++k)
         {
             const int length = static_cast<int> (random() % 700); // 0 and beyond the announced 256 too

@@ -11,8 +11,8 @@ struct PlainVoice : SynthVoiceDriver
 {
     PlainVoice()
     {
-        setFormula (waveForm, "1");
-        filterType = 4;
+        setFormula (patch.waveForm, "1");
+        patch.filterType = 4;
     }
 };
 } // namespace
@@ -43,7 +43,7 @@ TEST (VoiceAllocation, NoteFrequenciesAndRecordFields)
 TEST (VoiceAllocation, NewNoteOverSoundingVoiceGlidesAndRestartsOnlyTheNoteTime)
 {
     PlainVoice synth;
-    synth.portamento = 0.5;
+    synth.patch.portamento = 0.5;
     synth.noteOn (40);
     synth.block (512);
 
@@ -70,7 +70,7 @@ TEST (VoiceAllocation, NewNoteOverSoundingVoiceGlidesAndRestartsOnlyTheNoteTime)
 TEST (VoiceAllocation, NewNoteAfterReleaseNeitherGlidesNorKeepsThePhrase)
 {
     PlainVoice synth;
-    synth.portamento = 0.5;
+    synth.patch.portamento = 0.5;
     synth.noteOn (40);
     synth.block (512);
     synth.noteOff();
@@ -134,7 +134,7 @@ TEST (VoiceAllocation, RandomValuesByTreatment)
 
     {
         PlainVoice poly;
-        poly.polyMode = 1;
+        poly.patch.polyMode = 1;
         for (int k = 0; k < 10; ++k)
         {
             poly.noteOn (40 + k);

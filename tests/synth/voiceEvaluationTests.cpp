@@ -10,10 +10,10 @@ struct FilteredVoice : SynthVoiceDriver
 {
     FilteredVoice (int type, const juce::String& wave, const juce::String& cutoff, const juce::String& resonance)
     {
-        filterType = type;
-        EXPECT_TRUE (setFormula (waveForm, wave)) << compileMessage;
-        EXPECT_TRUE (setFormula (filterFrequency, cutoff));
-        EXPECT_TRUE (setFormula (filterResonance, resonance));
+        patch.filterType = type;
+        EXPECT_TRUE (setFormula (patch.waveForm, wave)) << patch.compileMessage;
+        EXPECT_TRUE (setFormula (patch.filterFrequency, cutoff));
+        EXPECT_TRUE (setFormula (patch.filterResonance, resonance));
         noteOn (45);
     }
 };
@@ -83,11 +83,11 @@ TEST (VoiceEvaluation, WithoutFilterTheWaveOnlyMeetsAmplitudeAndGain)
 TEST (VoiceEvaluation, OscillatorPhases)
 {
     SynthVoiceDriver synth;
-    synth.filterType = 4;
-    ASSERT_TRUE (synth.setFormula (synth.waveForm, "sin(VCO1) + sin(VCO2)"));
-    ASSERT_NE (synth.getOscillator (2), nullptr);
-    ASSERT_TRUE (synth.setFormula (*synth.getOscillator (1), "f * 1.1225 ^ ptb"));
-    ASSERT_TRUE (synth.setFormula (*synth.getOscillator (2), "0 - f"));
+    synth.patch.filterType = 4;
+    ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, "sin(VCO1) + sin(VCO2)"));
+    ASSERT_NE (synth.patch.getOscillator (2), nullptr);
+    ASSERT_TRUE (synth.setFormula (*synth.patch.getOscillator (1), "f * 1.1225 ^ ptb"));
+    ASSERT_TRUE (synth.setFormula (*synth.patch.getOscillator (2), "0 - f"));
     synth.noteOn (69);
     synth.block (512);
     synth.block (512);
