@@ -44,7 +44,7 @@ void patchFormulasAlone (benchmark::State& state)
     for (auto _ : state)
         for (const auto& text : texts)
         {
-            CompiledFormula formula (text.toRawUTF8(), &prepared.synth);
+            CompiledFormula formula (text.toRawUTF8(), &prepared.synth.voice);
             formula.allocateBlocks (0);
             benchmark::DoNotOptimize (formula.nodes.get());
         }

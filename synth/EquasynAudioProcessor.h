@@ -2,38 +2,26 @@
 
 #include "engine/AudioProcessorWITHMidiInFilter.h"
 #include "engine/ZawMidiInput.h"
-#include "synth/formula/FormulaContext.h"
 #include "synth/patch/PatchLibrary.h"
 #include "synth/patch/SynthPatch.h"
 #include "synth/signals/ControllerCurve.h"
-#include "synth/signals/RandomSource.h"
-#include "synth/signals/SignalBuffers.h"
+#include "synth/signals/SynthClock.h"
+#include "synth/voice/SynthVoice.h"
 
 #include <atomic>
-#include <memory>
 
-/** The formula synthesizer (Equasyn): a patch of formula fields over per-voice
-    signals, drawn waves, drawn functions and envelopes, rendering one voice.
+/** The formula synthesizer (Equasyn) as an audio processor: it holds a patch
+    (SynthPatch) and the voice that plays it (SynthVoice), and owns what the
+    host sees: the parameters, the patch as the processor's state, and the
+    host blocks. Its recursive lock is held by every compilation, allocation,
+    load and rendering call.
 
-    This class owns the formula fields and their compilation (changeFormula,
-    which keeps the fields consistent with each other and creates and deletes
-    the oscillator and expression fields and the drawn curves they use), the
-    per-sample buffers the formula names read, and the processor's recursive
-    lock, held by every compilation, allocation and rendering call.
-
-    Rendering: each host block, the MIDI becomes voice records (queued by the
-    bass processor's note operations) and controller curves; the voice is
-    rendered segment by segment between the records' times on an internal
-    clock of at least 88 kHz, and brought to the host's rate.
-
-    Nothing evaluates a field without a compiled formula, and every compiled
-    formula's node blocks are allocated before the next block is rendered:
-    changeFormula allocates the formulas it compiled before it returns.
+    Each host block, the MIDI becomes voice records (queued by the bass
+    processor's note operations) and controller curves; the voice renders
+    them on an internal clock of at least 88 kHz, and the result is brought
+    to the host's rate.
 */
-class EquasynAudioProcessor : public AudioProcessorWITHMidiInFilter,
-                              public ZawMidiInput,
-                              public juce::CriticalSection,
-                              public FormulaContext
+class EquasynAudioProcessor : public AudioProcessorWITHMidiInFilter, public ZawMidiInput, public juce::CriticalSection
 {
 public:
     /** One input bus "Input" and one output bus "Output", both stereo and not
@@ -43,8 +31,15 @@ public:
     EquasynAudioProcessor();
     ~EquasynAudioProcessor() override;
 
+    /** The internal clock the host blocks are rendered on. */
+    SynthClock clock;
+
+    /** The voice, playing the patch below (declared first: the patch compiles
+        its formulas for the voice). */
+    SynthVoice voice { patch, clock, currentVoice, voiceEvents };
+
     /** The patch: its formula fields, curves and values. */
-    SynthPatch patch { *this, *this };
+    SynthPatch patch { voice, *this };
 
     /** Loads factory patch index (nothing beyond 85) or user patch file index;
         nothing happens when there is no such patch. */
@@ -58,36 +53,6 @@ public:
         buffer follows at once, so the formulas hear it from the next block). */
     virtual void setParameterAndNotifyingHostIfItHasToBe (int index, float value);
 
-    bool readExpression (int n, const double*& values, int& flags) const noexcept override;
-    const PatchCurves& drawnCurves() const noexcept override { return patch.curves; }
-    const double* timeBuffer (int slot, bool noteTime) const noexcept override;
-
-    //==============================================================================
-    // Voice signals
-
-    int renderSlotSelector = 0; ///< the current monophonic slot
-    int queueSlotSelector = 0;  ///< the slot new records are queued for
-    bool slotHandOver = false;  ///< a second slot would take over; there is one slot
-
-    // Time bases the renderer restarts at its next segment; each is cleared
-    // when its time base restarts.
-    bool attackRestart = false;      ///< polyphonic note time
-    bool polyReleaseRestart = false; ///< polyphonic release time
-    bool monoReleaseRestart = false; ///< monophonic release time
-    bool voiceStartRestart = false;  ///< monophonic voice time t
-    bool noteOnRestart = false;      ///< monophonic note time t0
-
-    /** The voice filter's rings of slot 0: output ring B, output ring A (first
-        section of the four-pole filter), input ring; three values each. */
-    double filterHistory[9] = {};
-    int filterRingPosition = 0; ///< 0..2, shared by the three rings
-    double amplitude = 1.0;     ///< the voice's attack ramp and release fade
-
-    /** Envelope state: the last value of each envelope before its release,
-        and the catch-up flags. */
-    double envelopeLevels[numIndexed] = {};
-    bool envelopeCatchUp[numIndexed] = {};
-
     /** Raised by the audio thread when a block's voice output passed 0.85 in
         magnitude (before the clamp and the volume); an editor polls and
         clears it to warn the user. Nothing on the audio thread touches an
@@ -96,10 +61,7 @@ public:
 
     /** True between prepareToPlay and releaseResources: the buffers exist and
         every compiled formula is allocated. */
-    bool isPrepared() const noexcept { return buffers.isAllocated(); }
-
-    //==============================================================================
-    // Voice allocation
+    bool isPrepared() const noexcept { return voice.isPrepared(); }
 
     /** Equal-tempered note frequencies in Hz, entry 69 = 440. */
     float noteFrequency[128];
@@ -107,10 +69,6 @@ public:
     /** Fills a record for a key: the base's fields plus the sounding
         frequency (one octave above for octave -1, else octave octaves below). */
     void setVoiceState (voiceState& record, int note, int velocity, int time, int octave) override;
-
-    /** Renders the current internal block of a slot, applying each queued
-        record at its time (the voice list is empty afterwards). */
-    void processReplacing (int slot);
 
     /** False switches the synthesizer's sound off while its records are still
         applied (the bass processor plays another tone). */
@@ -121,14 +79,6 @@ public:
         in internal samples: the next stretch's note times count from its end. */
     virtual void internalSamplesRendered (int /*length*/) {}
 
-    /** Segment renderers: the time bases, envelopes and voice of [first, end). */
-    virtual void processReplacingExecute (int slot, int first, int end);
-    virtual void processReplacingExecuteMono (int first, int end);
-
-    /** The voice of [first, end): expressions, oscillators, wave form, filter,
-        amplitude and output gain into the voice output buffer. */
-    void calculateModulesAndEvaluate (int slot, int first, int end);
-
     //==============================================================================
     // Parameters
 
@@ -138,7 +88,7 @@ public:
         volumeParameter = 0,
         portamentoParameter = 1,
         firstSliderParameter = 2,
-        numParameters = firstSliderParameter + numIndexed
+        numParameters = firstSliderParameter + SynthPatch::numIndexed
     };
     int getNumParameters() override { return numParameters; }
     const juce::String getParameterName (int index) override;
@@ -192,10 +142,6 @@ public:
     void removeNote (int, int) override {}
 
 private:
-    /** A new patch ends the sounding note: the voice is released. */
-    void releaseVoiceForNewPatch();
-
-    // Rendering steps
     void fillNoteFrequencies() noexcept;
     /** The host's tempo, time signature and position; 120 bpm in 4/4, not
         playing, without a play head. */
@@ -211,34 +157,12 @@ private:
         transport's reset messages when it started or stopped; empties midi. */
     void takeBlockMidi (juce::MidiBuffer& midi, bool transportChanged);
     void takeMessage (const uint8_t* data, int numBytes, int hostTime);
-    /** An empty block: its records are applied all the same. */
-    void applyRecordsWithoutRendering();
     /** The running time and the bar phase of the block. */
     void runBlockClocks (const Transport& transport);
-    void renderSegment (int slot, int first, int end);
-    /** The sample before first: first - 1, or the previous block's last. */
-    int sampleBefore (int first) const noexcept;
-    /** Zeroes the voice output of [first, end) and returns true while the voice is idle. */
-    bool silenceIdleVoice (int first, int end) noexcept;
-    bool rendersMonophonic (int slot) const noexcept;
-    void applyRecord (size_t index, bool monophonic);
-    void startGlide (size_t index);
-    void evaluateEnvelopes (bool released, const double* voiceTime, const double* noteTime, int first, int end,
-                            int previous);
-    void evaluateIndexedFields (int first, int end, int previous);
-    void evaluateFilterCoefficients (int first, int end);
-    /** The voice filter, then the amplitude stage, into the voice output. */
-    void filterAndShape (const double* wave, int first, int end);
-    /** The patch's filter over [first, end), chosen once for the segment. */
-    void runVoiceFilter (const double* wave, double* out, int first, int end);
-    /** The attack ramp or the release fade (which ends the voice), and the output gain. */
-    void shapeAmplitude (double* out, int first, int end);
     void writeOutput (juce::AudioBuffer<float>& buffer, int numSamples);
 
     ControllerCurve pitchBendCurve, modWheelCurve, keyPressureCurve;
     bool hostPlaying = false;
-    bool velocityWholeBlock = false;
-    double attackStep = 0.001;
     int maximumHostBlock = 0;
     int halfRateCarryPhase = 0;
     float halfRateCarrySample = 0.0f;

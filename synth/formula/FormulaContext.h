@@ -20,8 +20,12 @@ class FormulaContext
 public:
     static constexpr int numIndexed = 9;
 
-    /** The sounding voice record: the per-note random values rdm1..rdm9. */
-    explicit FormulaContext (const voiceState& voice) : soundingVoice (voice) {}
+    /** The sounding voice record (the per-note random values rdm1..rdm9) and
+        the internal clock, both of which must outlive the context. */
+    FormulaContext (const voiceState& voice, const SynthClock& internalClock)
+        : soundingVoice (voice), clock (internalClock)
+    {
+    }
     virtual ~FormulaContext() = default;
 
     /** The internal block size B (the length of every signal buffer). */
@@ -38,7 +42,7 @@ public:
     virtual const double* timeBuffer (int slot, bool noteTime) const noexcept = 0;
 
     const voiceState& soundingVoice;
-    SynthClock clock;
+    const SynthClock& clock;
     SignalBuffers buffers;
 
     /** Oscillator start phases, the per-note random values and noise. */

@@ -153,9 +153,9 @@ TEST (BassProcessor, ParametersReachTheSynthesizerWithoutTheHost)
     EXPECT_EQ (bass.processor.patch.volume, 0.25);
     EXPECT_EQ (bass.processor.patch.portamento, 0.5);
     EXPECT_EQ (bass.processor.patch.sliderValues[2], 0.75);
-    const double* x3 = bass.processor.buffers.sliders[2];
+    const double* x3 = bass.processor.voice.buffers.sliders[2];
     ASSERT_NE (x3, nullptr);
-    for (int i = 0; i < bass.processor.buffers.getSize(); ++i)
+    for (int i = 0; i < bass.processor.voice.buffers.getSize(); ++i)
         ASSERT_EQ (x3[i], 0.75) << "the formulas hear it from the next block on";
 }
 

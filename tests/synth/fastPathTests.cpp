@@ -28,7 +28,7 @@ std::vector<double> playPhrase (const std::function<void (SynthVoiceDriver&)>& p
 {
     SynthVoiceDriver synth (setting.rate, setting.hostBlock);
     prepare (synth);
-    synth.fastPaths = fastPaths;
+    synth.voice.fastPaths = fastPaths;
 
     std::vector<double> out;
     const auto blocks = static_cast<int> (std::lround (setting.seconds * setting.rate / setting.hostBlock));
@@ -41,7 +41,7 @@ std::vector<double> playPhrase (const std::function<void (SynthVoiceDriver&)>& p
         else if (b == 2 * blocks / 3)
             synth.noteOff();
         synth.block (setting.hostBlock);
-        out.insert (out.end(), synth.buffers.mix, synth.buffers.mix + synth.internalBlockLength);
+        out.insert (out.end(), synth.voice.buffers.mix, synth.voice.buffers.mix + synth.voice.internalBlockLength);
     }
     return out;
 }

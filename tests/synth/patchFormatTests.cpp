@@ -49,7 +49,7 @@ TEST (PatchFormat, EveryChunkKindSurvivesWriterAndLoader)
     EXPECT_FLOAT_EQ (static_cast<float> (p.patch.chordWindowFactor), 0.75f);
     EXPECT_FLOAT_EQ (static_cast<float> (p.patch.volume), 0.8f);
     EXPECT_FLOAT_EQ (static_cast<float> (p.patch.sliderValues[8]), 0.9f);
-    EXPECT_EQ (p.buffers.sliders[8][0], p.patch.sliderValues[8]); // the slider buffer follows at once
+    EXPECT_EQ (p.voice.buffers.sliders[8][0], p.patch.sliderValues[8]); // the slider buffer follows at once
     for (int n = 1; n <= 9; ++n)
     {
         ASSERT_NE (p.patch.getOscillator (n), nullptr);
@@ -111,8 +111,8 @@ TEST (PatchFormat, ALoadReleasesTheSoundingVoice)
     p.currentVoice.state = voiceState::On;
     p.load (true, 65);
     EXPECT_EQ (p.currentVoice.state, voiceState::Released);
-    EXPECT_TRUE (p.polyReleaseRestart);
-    EXPECT_TRUE (p.monoReleaseRestart);
+    EXPECT_TRUE (p.voice.polyReleaseRestart);
+    EXPECT_TRUE (p.voice.monoReleaseRestart);
 }
 
 TEST (PatchFormat, MissingPlayModeAndGlideTakeTheirDefaults)
