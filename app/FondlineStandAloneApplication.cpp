@@ -155,8 +155,8 @@ void FondlineStandAloneApplication::shutdown()
 
     // A run that never loaded a built-in tone (tone type 1 or 2 throughout)
     // keeps the tone saved before, so the next switch back finds it.
-    if (processor->programName.isNotEmpty() || ! settings.containsKey (toneRef))
-        settings.setValue (toneRef, processor->programName);
+    if (processor->patch.programName.isNotEmpty() || ! settings.containsKey (toneRef))
+        settings.setValue (toneRef, processor->patch.programName);
 
     settings.setValue (octaveTransposeRef, chosen.octaveTranspose);
     settings.setValue (lowestNoteRef, chosen.lowestNote);

@@ -114,7 +114,7 @@ void BassProcessor::renderExternalInstrument (juce::AudioBuffer<float>& buffer)
     externalBuffer.setSize (externalInstance->getTotalNumOutputChannels(), numSamples, false, false, true);
     externalInstance->processBlock (externalBuffer, generatedMidi());
 
-    const auto gain = static_cast<float> (volume);
+    const auto gain = static_cast<float> (patch.volume);
     if (gain == 0.0f)
         externalBuffer.clear();
     else if (gain != 1.0f)
@@ -128,8 +128,8 @@ void BassProcessor::renderExternalInstrument (juce::AudioBuffer<float>& buffer)
 //==============================================================================
 void BassProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writeDataChunkWithTextEdit (destData, "PGNM", programName);
-    writeFloatChunk (destData, "VOLU", static_cast<float> (volume));
+    writeDataChunkWithTextEdit (destData, "PGNM", patch.programName);
+    writeFloatChunk (destData, "VOLU", static_cast<float> (patch.volume));
     writeSettings (destData, currentSettings());
 }
 
@@ -143,7 +143,7 @@ void BassProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     float number = 0.0f;
     if (reader.readFloat ("VOLU", number))
-        volume = number;
+        patch.volume = number;
 
     // Like any other change: what sounds ends under the settings it started
     // with. The patch just loaded has marked the voice released, so the bass

@@ -48,7 +48,7 @@ public:
     }
 
     /** Oscillator 1's phase after the last rendered sample. */
-    double lastPhase() const { return buffers.oscillatorPhases[0][previousInternalBlockLength - 1]; }
+    double lastPhase() const { return voice.buffers.oscillatorPhases[0][voice.previousInternalBlockLength - 1]; }
 
     juce::AudioBuffer<float> audio;
     juce::MidiBuffer midi;

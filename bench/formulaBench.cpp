@@ -48,7 +48,7 @@ struct Prepared
     Prepared()
     {
         synth.prepareToPlay (44100.0, 512);
-        auto& b = synth.buffers;
+        auto& b = synth.voice.buffers;
         for (int i = 0; i < blockSize; ++i)
         {
             b.frequency[i] = 55.0;
@@ -68,7 +68,7 @@ void formulaCompile (benchmark::State& state)
     for (auto _ : state)
         for (const char* text : bassToneFormulas)
         {
-            CompiledFormula formula (text, &synth);
+            CompiledFormula formula (text, &synth.voice);
             benchmark::DoNotOptimize (formula.nodes.get());
         }
     state.counters["formulas"] = static_cast<double> (std::size (bassToneFormulas));
@@ -81,7 +81,7 @@ BENCHMARK (formulaCompile)->Unit (benchmark::kMicrosecond);
 void formulaEvaluateHeavyBass (benchmark::State& state)
 {
     Prepared prepared;
-    CompiledFormula formula (heavyBassWaveForm, &prepared.synth);
+    CompiledFormula formula (heavyBassWaveForm, &prepared.synth.voice);
     formula.allocateBlocks (0);
     for (auto _ : state)
         benchmark::DoNotOptimize (formula.evaluate (0, Prepared::blockSize));
@@ -99,7 +99,7 @@ BENCHMARK (formulaEvaluateHeavyBass);
 void handWrittenHeavyBass (benchmark::State& state)
 {
     Prepared prepared;
-    const auto& b = prepared.synth.buffers;
+    const auto& b = prepared.synth.voice.buffers;
     std::vector<double> out (Prepared::blockSize);
     constexpr double twoPi = 6.283185307179586;
     auto sign = [] (double x) { return x > 0.0 ? 1.0 : 0.0; };

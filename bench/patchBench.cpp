@@ -38,12 +38,13 @@ void patchFormulasAlone (benchmark::State& state)
 {
     PreparedSynth prepared;
     prepared.synth.load (true, heavyBassGuitar);
-    const juce::String texts[] = { prepared.synth.waveForm.text, prepared.synth.filterFrequency.text,
-                                   prepared.synth.filterResonance.text, prepared.synth.getOscillator (1)->text };
+    const juce::String texts[] = { prepared.synth.patch.waveForm.text, prepared.synth.patch.filterFrequency.text,
+                                   prepared.synth.patch.filterResonance.text,
+                                   prepared.synth.patch.getOscillator (1)->text };
     for (auto _ : state)
         for (const auto& text : texts)
         {
-            CompiledFormula formula (text.toRawUTF8(), &prepared.synth);
+            CompiledFormula formula (text.toRawUTF8(), &prepared.synth.voice);
             formula.allocateBlocks (0);
             benchmark::DoNotOptimize (formula.nodes.get());
         }

@@ -273,7 +273,7 @@ template <typename Baseline> std::string compareWithSynth (Baseline& baseline)
 {
     PlayedSynth synth;
     synth.load (true, heavyBassGuitar);
-    if (synth.programName != "Heavy Bass Guitar" || synth.filterType != 3)
+    if (synth.patch.programName != "Heavy Bass Guitar" || synth.patch.filterType != 3)
         return "factory patch 65 is not the high-pass \"Heavy Bass Guitar\" this loop was written from";
 
     synth.noteOn (keys[0]);

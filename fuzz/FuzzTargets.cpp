@@ -119,13 +119,13 @@ void formula (const uint8_t* data, size_t size)
 
     const std::string text (reinterpret_cast<const char*> (data), size);
     const juce::ScopedLock lock (synth);
-    CompiledFormula compiled (text.c_str(), &synth);
+    CompiledFormula compiled (text.c_str(), &synth.voice);
     if (compiled.resultFlags == 0)
         return;
 
-    const int blockSize = synth.getInternalBlockSize();
-    std::fill (synth.buffers.frequency, synth.buffers.frequency + blockSize, 440.0);
-    std::fill (synth.buffers.velocity, synth.buffers.velocity + blockSize, 1.0);
+    const int blockSize = synth.voice.getInternalBlockSize();
+    std::fill (synth.voice.buffers.frequency, synth.voice.buffers.frequency + blockSize, 440.0);
+    std::fill (synth.voice.buffers.velocity, synth.voice.buffers.velocity + blockSize, 1.0);
     compiled.allocateBlocks (0);
     compiled.evaluate (0, blockSize);
 }

@@ -1,40 +1,28 @@
 #pragma once
 
 #include "engine/NoteIntake.h"
-#include "synth/formula/FormulaContext.h"
-#include "synth/formula/FormulaField.h"
 #include "synth/patch/PatchLibrary.h"
+#include "synth/patch/SynthPatch.h"
 #include "synth/signals/ControllerCurve.h"
-#include "synth/signals/RandomSource.h"
-#include "synth/signals/SignalBuffers.h"
+#include "synth/signals/SynthClock.h"
+#include "synth/voice/SynthVoice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <memory>
 
-/** The formula synthesizer (Equasyn): a patch of formula fields over per-voice
-    signals, drawn waves, drawn functions and envelopes, rendering one voice.
+/** The formula synthesizer (Equasyn) as an audio processor: it holds a patch
+    (SynthPatch) and the voice that plays it (SynthVoice), and owns what the
+    host sees: the parameters, the patch as the processor's state, and the
+    host blocks. Its recursive lock is held by every compilation, allocation,
+    load and rendering call.
 
-    This class owns the formula fields and their compilation (changeFormula,
-    which keeps the fields consistent with each other and creates and deletes
-    the oscillator and expression fields and the drawn curves they use), the
-    per-sample buffers the formula names read, and the processor's recursive
-    lock, held by every compilation, allocation and rendering call.
-
-    Rendering: each host block, the MIDI becomes voice records (queued by the
-    bass processor's note operations) and controller curves; the voice is
-    rendered segment by segment between the records' times on an internal
-    clock of at least 88 kHz, and brought to the host's rate.
-
-    Nothing evaluates a field without a compiled formula, and every compiled
-    formula's node blocks are allocated before the next block is rendered:
-    changeFormula allocates the formulas it compiled before it returns.
+    Each host block, the MIDI becomes voice records (queued by the bass
+    processor's note operations) and controller curves; the voice renders
+    them on an internal clock of at least 88 kHz, and the result is brought
+    to the host's rate.
 */
-class EquasynAudioProcessor : public juce::AudioProcessor,
-                              public NoteIntake,
-                              public juce::CriticalSection,
-                              public FormulaContext
+class EquasynAudioProcessor : public juce::AudioProcessor, public NoteIntake, public juce::CriticalSection
 {
 public:
     /** One input bus "Input" and one output bus "Output", both stereo and not
@@ -44,85 +32,15 @@ public:
     EquasynAudioProcessor();
     ~EquasynAudioProcessor() override;
 
-    //==============================================================================
-    // Patch compilation
+    /** The internal clock the host blocks are rendered on. */
+    SynthClock clock;
 
-    /** Compiles a field's text (stored in it by the caller). position: -1 from
-        outside; n - 1 for oscillator n and n + 8 for expression n when called
-        while compiling. Non-empty definitions replace those of g and h first.
-        Returns true when the field now holds the new formula; otherwise its
-        last good formula stays in force and the compile message says why. */
-    bool changeFormula (FormulaField& field, int position, const juce::String& definitionOfG,
-                        const juce::String& definitionOfH);
+    /** The voice, playing the patch below (declared first: the patch compiles
+        its formulas for the voice). */
+    SynthVoice voice { patch, clock, currentVoice, voiceEvents };
 
-    /** Calls every node's allocator of every compiled formula, oscillator 9 and
-        expression 9 first down to oscillator 1 and expression 1, then the wave
-        form, frequency and resonance. size -1: the internal block size. */
-    void setBlocks (int size);
-
-    /** The text with the user functions g and h expanded. */
-    juce::String InlineSubtititute (const juce::String& text) const;
-
-    /** Recomputes a field's blockConstant (nothing for an absent field). */
-    void setAllTheSameTime (FormulaField* field, int index);
-
-    /** The oscillator or expression field n (1..9), null while absent. */
-    FormulaField* getOscillator (int n) const noexcept { return oscillators[n - 1].get(); }
-    FormulaField* getExpression (int n) const noexcept { return expressions[n - 1].get(); }
-
-    bool readExpression (int n, const double*& values, int& flags) const noexcept override;
-
-    FormulaField waveForm { "0" };
-    FormulaField filterFrequency { "0" };
-    FormulaField filterResonance { "0" };
-    std::unique_ptr<FormulaField> oscillators[numIndexed];
-    std::unique_ptr<FormulaField> expressions[numIndexed];
-
-    juce::String patternG;
-    juce::String patternH;
-
-    /** Empty after a successful compilation, the reason after a failure. */
-    juce::String compileMessage;
-
-    // Used by any field
-    bool sliderUsed[numIndexed] = {};
-    bool velUsed = false, ptbUsed = false, mdwUsed = false, aftUsed = false;
-
-    //==============================================================================
-    // Drawn curves and wave tables (each curve exists while a field uses it)
-
-    std::unique_ptr<DrawnCurve> envelopeCurves[numIndexed];
-    std::unique_ptr<DrawnCurve> releaseCurves[numIndexed];
-
-    /** Rebuilds the tables of the WAVE slot holding curve (none: nothing). */
-    void updateWaveForm (DrawnCurve* curve);
-
-    //==============================================================================
-    // Patches: the chunk stream of patch files, factory patches and this
-    // processor's state block
-
-    juce::String programName;
-    int category = -1; ///< 0..9; -1 until a patch is loaded
-    bool isFactoryPatch = true;
-    juce::String helpText;
-    /** The voice filter (chunk "FTYP"); filterType holds one of these, or
-        whatever other value a patch stored, which plays unfiltered. */
-    enum FilterType : int
-    {
-        twoPoleLowPass = 0,
-        fourPoleLowPass = 1,
-        bandPass = 2,
-        highPass = 3,
-        noFilter = 4
-    };
-    int filterType = noFilter;
-    double portamento = 0.0;
-    double volume = 1.0;
-    // Kept with the patch; nothing in this product reads them.
-    int pedalHoldsMonoNote = 1;
-    int returnToHeldKey = 1;
-    int refitLegatoGlide = 1;
-    double chordWindowFactor = 0.5;
+    /** The patch: its formula fields, curves and values. */
+    SynthPatch patch { voice, *this };
 
     /** Loads factory patch index (nothing beyond 85) or user patch file index;
         nothing happens when there is no such patch. */
@@ -136,30 +54,6 @@ public:
         buffer follows at once, so the formulas hear it from the next block). */
     virtual void setParameterAndNotifyingHostIfItHasToBe (int index, float value);
 
-    //==============================================================================
-    // Voice signals
-
-    double sliderValues[numIndexed] = {};
-
-    // Time bases the renderer restarts at its next segment; each is cleared
-    // when its time base restarts.
-    bool attackRestart = false;      ///< polyphonic note time
-    bool polyReleaseRestart = false; ///< polyphonic release time
-    bool monoReleaseRestart = false; ///< monophonic release time
-    bool voiceStartRestart = false;  ///< monophonic voice time t
-    bool noteOnRestart = false;      ///< monophonic note time t0
-
-    /** The voice filter's rings of slot 0: output ring B, output ring A (first
-        section of the four-pole filter), input ring; three values each. */
-    double filterHistory[9] = {};
-    int filterRingPosition = 0; ///< 0..2, shared by the three rings
-    double amplitude = 1.0;     ///< the voice's attack ramp and release fade
-
-    /** Envelope state: the last value of each envelope before its release,
-        and the catch-up flags. */
-    double envelopeLevels[numIndexed] = {};
-    bool envelopeCatchUp[numIndexed] = {};
-
     /** Raised by the audio thread when a block's voice output passed 0.85 in
         magnitude (before the clamp and the volume); an editor polls and
         clears it to warn the user. Nothing on the audio thread touches an
@@ -168,10 +62,7 @@ public:
 
     /** True between prepareToPlay and releaseResources: the buffers exist and
         every compiled formula is allocated. */
-    bool isPrepared() const noexcept { return buffers.isAllocated(); }
-
-    //==============================================================================
-    // Voice allocation
+    bool isPrepared() const noexcept { return voice.isPrepared(); }
 
     /** Equal-tempered note frequencies in Hz, entry 69 = 440. */
     float noteFrequency[128];
@@ -179,10 +70,6 @@ public:
     /** Fills a record for a key: the base's fields plus the sounding
         frequency (one octave above for octave -1, else octave octaves below). */
     void setVoiceState (voiceState& record, int note, int velocity, int time, int octave) override;
-
-    /** Renders the current internal block of a slot, applying each queued
-        record at its time (the voice list is empty afterwards). */
-    void processReplacing (int slot);
 
     /** False switches the synthesizer's sound off while its records are still
         applied (the bass processor plays another tone). */
@@ -193,14 +80,6 @@ public:
         in internal samples: the next stretch's note times count from its end. */
     virtual void internalSamplesRendered (int /*length*/) {}
 
-    /** Segment renderers: the time bases, envelopes and voice of [first, end). */
-    virtual void processReplacingExecute (int slot, int first, int end);
-    virtual void processReplacingExecuteMono (int first, int end);
-
-    /** The voice of [first, end): expressions, oscillators, wave form, filter,
-        amplitude and output gain into the voice output buffer. */
-    void calculateModulesAndEvaluate (int slot, int first, int end);
-
     //==============================================================================
     // Parameters
 
@@ -210,7 +89,7 @@ public:
         volumeParameter = 0,
         portamentoParameter = 1,
         firstSliderParameter = 2,
-        numParameters = firstSliderParameter + numIndexed
+        numParameters = firstSliderParameter + SynthPatch::numIndexed
     };
     int getNumParameters() override { return numParameters; }
     const juce::String getParameterName (int index) override;
@@ -251,19 +130,6 @@ public:
         load read out of bounds. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** What a patch load found: how far the loader read the chunks and the
-        first formula of the patch that did not compile. */
-    struct PatchLoadReport
-    {
-        size_t bytesRead = 0; ///< where the loader stopped
-        size_t size = 0;
-        juce::String failedTag; ///< e.g. "VCO1"; empty when every formula compiled
-        juce::String failedText;
-        juce::String message; ///< the analyser's reason
-
-        bool complete() const noexcept { return bytesRead == size && failedTag.isEmpty(); }
-    };
-
     /** Loads a patch as setStateInformation does and reports how it went, so
         that a caller can tell a damaged patch from a whole one (the loader
         itself keeps the defaults either way). */
@@ -277,23 +143,6 @@ public:
     void removeNote (int, int) override {}
 
 private:
-    /** Frees the WAVE slots' tables; allocates them for the band ladder and rebuilds every existing WAVE curve's. */
-    void clearWav();
-    void buildWav();
-
-    // Patch loading steps, in the order of the chunks
-    void resetBeforePatch();
-    void readPatchNameAndFlags (ChunkReader& reader);
-    void compileLoaded (FormulaField& field, const char* tag, const juce::String& definitionOfG,
-                        const juce::String& definitionOfH, PatchLoadReport& report);
-    void readMainFormulas (ChunkReader& reader, const juce::String& definitionOfG, const juce::String& definitionOfH,
-                           PatchLoadReport& report);
-    void readPlayModes (ChunkReader& reader);
-    void readOscillatorsAndExpressions (ChunkReader& reader, const juce::String& definitionOfG,
-                                        const juce::String& definitionOfH, PatchLoadReport& report);
-    void readSlidersAndCurves (ChunkReader& reader);
-
-    // Rendering steps
     void fillNoteFrequencies() noexcept;
     /** The host's tempo, time signature and position; 120 bpm in 4/4, not
         playing, without a play head. */
@@ -309,54 +158,16 @@ private:
         transport's reset messages when it started or stopped; empties midi. */
     void takeBlockMidi (juce::MidiBuffer& midi, bool transportChanged);
     void takeMessage (const uint8_t* data, int numBytes, int hostTime);
-    /** An empty block: its records are applied all the same. */
-    void applyRecordsWithoutRendering();
     /** The running time and the bar phase of the block. */
     void runBlockClocks (const Transport& transport);
-    void renderSegment (int slot, int first, int end);
-    /** The sample before first: first - 1, or the previous block's last. */
-    int sampleBefore (int first) const noexcept;
-    /** Zeroes the voice output of [first, end) and returns true while the voice is idle. */
-    bool silenceIdleVoice (int first, int end) noexcept;
-    bool rendersMonophonic (int slot) const noexcept;
-    void applyRecord (size_t index, bool monophonic);
-    void startGlide (size_t index);
-    void evaluateEnvelopes (bool released, const double* voiceTime, const double* noteTime, int first, int end,
-                            int previous);
-    void evaluateIndexedFields (int first, int end, int previous);
-    void evaluateFilterCoefficients (int first, int end);
-    /** The voice filter, then the amplitude stage, into the voice output. */
-    void filterAndShape (const double* wave, int first, int end);
-    /** The patch's filter over [first, end), chosen once for the segment. */
-    void runVoiceFilter (const double* wave, double* out, int first, int end);
-    /** The attack ramp or the release fade (which ends the voice), and the output gain. */
-    void shapeAmplitude (double* out, int first, int end);
     void writeOutput (juce::AudioBuffer<float>& buffer, int numSamples);
 
     ControllerCurve pitchBendCurve, modWheelCurve, keyPressureCurve;
     bool hostPlaying = false;
-    bool velocityWholeBlock = false;
-    double attackStep = 0.001;
     int maximumHostBlock = 0;
     int halfRateCarryPhase = 0;
     float halfRateCarrySample = 0.0f;
     juce::MidiBuffer pieceMidi; // a host block longer than announced, piece by piece
-
-    // Patch compilation steps
-    bool compile (FormulaField& field, const juce::String& expanded);
-    void restoreLastGood (FormulaField& field);
-    bool dependencyRuleHolds (const FormulaField& field, int position) const;
-    juce::String s1ErrorOfFields() const;
-    bool recompileDependants (FormulaField& field, int expression);
-    void bringStructureInLine();
-    void createOrDeleteFields();
-    void createOrDeleteCurves();
-    bool anyFieldUses (bool FormulaField::Usage::*flag) const;
-    bool anyFieldUses (const bool (FormulaField::Usage::*flags)[numIndexed], int index) const;
-    template <typename Visit> void forEachField (Visit&& visit) const;
-    void allocateFormulas (int size, bool onlyNew);
-
-    int compileDepth = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EquasynAudioProcessor)
 };

@@ -70,9 +70,9 @@ void printNodes (const CompiledFormula& formula)
 void printValues (EquasynAudioProcessor& synth, CompiledFormula& formula, double frequency, double velocity,
                   int samples)
 {
-    const int blockSize = synth.getInternalBlockSize();
-    std::fill (synth.buffers.frequency, synth.buffers.frequency + blockSize, frequency);
-    std::fill (synth.buffers.velocity, synth.buffers.velocity + blockSize, velocity);
+    const int blockSize = synth.voice.getInternalBlockSize();
+    std::fill (synth.voice.buffers.frequency, synth.voice.buffers.frequency + blockSize, frequency);
+    std::fill (synth.voice.buffers.velocity, synth.voice.buffers.velocity + blockSize, velocity);
 
     for (int done = 0; done < samples; done += blockSize)
     {
@@ -80,7 +80,7 @@ void printValues (EquasynAudioProcessor& synth, CompiledFormula& formula, double
         const double* values = formula.evaluate (0, length);
         for (int i = 0; i < length; ++i)
             std::printf ("%.17g\n", values[i]);
-        synth.previousInternalBlockLength = length;
+        synth.voice.previousInternalBlockLength = length;
     }
     std::fflush (stdout);
 }
@@ -119,7 +119,7 @@ int runFormulaCommand (const juce::StringArray& args)
 
     const juce::String text = line.positionals()[1];
     const juce::ScopedLock lock (synth);
-    CompiledFormula formula (text.toRawUTF8(), &synth);
+    CompiledFormula formula (text.toRawUTF8(), &synth.voice);
     if (formula.resultFlags == 0)
     {
         std::cout << "error: " << formula.message << std::endl;

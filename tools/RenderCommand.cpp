@@ -185,7 +185,7 @@ std::unique_ptr<BassProcessor> createProcessor (const RenderRequest& request, in
         std::make_unique<BassProcessor> (true, true, request.external ? juce::String() : request.toneName,
                                          request.external ? Tone::externalInstrument : Tone::builtInSynthesizer,
                                          options.octaveTranspose, options.lowestNote, nullptr, options.doNotRelease);
-    processor->volume = request.volume;
+    processor->patch.volume = request.volume;
 
     // A user patch is a file that may be damaged: it must load whole, as
     // patch render demands (the factory patches are checked by the tests).

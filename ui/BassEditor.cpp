@@ -27,7 +27,7 @@ BassEditor::BassEditor (BassProcessor& audioProcessor)
     if (bassProcessor.currentTone() == Tone::externalInstrument && bassProcessor.externalInstance == nullptr)
         CreateExternalProcessor();
 
-    volumeSlider->setValue (std::sqrt (bassProcessor.volume), juce::dontSendNotification);
+    volumeSlider->setValue (std::sqrt (bassProcessor.patch.volume), juce::dontSendNotification);
     showBassLineSettings();
 
     instrumentMessage.setName ("instrument message");
@@ -105,7 +105,7 @@ void BassEditor::showTone()
     const Tone tone = bassProcessor.requestedSettings().tone;
     const int id = tone == Tone::midiOutput           ? midiOutputId
                    : tone == Tone::externalInstrument ? externalPluginId
-                                                      : idOfPatch (bassProcessor.programName);
+                                                      : idOfPatch (bassProcessor.patch.programName);
     if (toneBox->getSelectedId() != id)
         toneBox->setSelectedId (id, juce::dontSendNotification);
 
@@ -176,7 +176,7 @@ void BassEditor::sliderValueChanged (juce::Slider* slider)
 {
     // The slider shows the square root of the gain: 0.5 is a gain of 0.25.
     if (slider == volumeSlider.get())
-        bassProcessor.volume = slider->getValue() * slider->getValue();
+        bassProcessor.patch.volume = slider->getValue() * slider->getValue();
 }
 
 void BassEditor::buttonClicked (juce::Button* button)
@@ -350,7 +350,7 @@ void BassEditor::cancelInstrumentChoice()
     if (bassProcessor.requestedSettings().tone == Tone::externalInstrument && bassProcessor.externalInstance == nullptr)
     {
         bassProcessor.requestTone (Tone::builtInSynthesizer);
-        if (bassProcessor.programName.isEmpty())
+        if (bassProcessor.patch.programName.isEmpty())
             bassProcessor.load (BassProcessor::defaultPatchName);
     }
 

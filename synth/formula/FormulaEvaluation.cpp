@@ -271,8 +271,9 @@ void waveAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, i
 
     const double* a = nodes[node.leftIndex].values;
     double* out = node.ownedBlock.get();
+    const PatchCurves& curves = p->drawnCurves();
     for (int i = first; i < end; ++i)
-        out[i] = p->wavForm (a[i], node.index, node.wavePhase, node.waveCursor);
+        out[i] = curves.wavForm (a[i], node.index, node.wavePhase, node.waveCursor);
 }
 
 void AAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
@@ -284,7 +285,7 @@ void AAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int 
     if (first >= end)
         return;
 
-    if (const DrawnCurve* curve = p->transferCurves[node.index].get())
+    if (const DrawnCurve* curve = p->drawnCurves().transferCurves[node.index].get())
         curve->funcBlock (nodes[node.leftIndex].values + first, out + first, end - first);
     else
         for (int i = first; i < end; ++i)

@@ -12,7 +12,7 @@
     compiled, what the formula uses, and its compiled formula.
 
     A field keeps its last good formula in force when a new text is rejected;
-    FormulaContext::changeFormula does the compiling.
+    SynthPatch::changeFormula does the compiling.
 */
 class FormulaField
 {

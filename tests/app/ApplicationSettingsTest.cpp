@@ -55,7 +55,7 @@ TEST_F (ApplicationSettingsTest, FirstStartHasTheDefaultsAndShutdownWritesEveryK
             EXPECT_EQ (app.midiOut.bass, nullptr);
             EXPECT_EQ (app.midiOut.otherNotes, nullptr);
             EXPECT_EQ (processor.currentTone(), Tone::builtInSynthesizer);
-            EXPECT_EQ (processor.programName, "Heavy Bass Guitar");
+            EXPECT_EQ (processor.patch.programName, "Heavy Bass Guitar");
             EXPECT_EQ (processor.currentSettings().octaveTranspose, 0);
             EXPECT_EQ (processor.currentSettings().lowestNote, 40);
             EXPECT_FALSE (processor.currentSettings().doNotRelease);
@@ -168,7 +168,7 @@ TEST_F (ApplicationSettingsTest, AFileThatIsNotXmlOrAGarbageDeviceStateStartsWit
         };
         ::stat (home.settingsFile().getFullPathName().toRawUTF8(), &before);
 
-        run ([] (TestApplication& app) { EXPECT_EQ (app.getProcessor()->programName, "Heavy Bass Guitar"); });
+        run ([] (TestApplication& app) { EXPECT_EQ (app.getProcessor()->patch.programName, "Heavy Bass Guitar"); });
 
         // A clean file, written beside the old one and renamed over it: a new
         // file, not the old one rewritten in place, and no temporary left.
@@ -212,7 +212,7 @@ TEST_F (ApplicationSettingsTest, AToneThatNamesNoPatchStartsWithTheDefaultToneAn
             {
                 if (juce::String (toneType) == "0")
                 {
-                    EXPECT_EQ (app.getProcessor()->programName, "Heavy Bass Guitar");
+                    EXPECT_EQ (app.getProcessor()->patch.programName, "Heavy Bass Guitar");
                     auto* editor = dynamic_cast<BassEditor*> (app.getProcessor()->getActiveEditor());
                     ASSERT_NE (editor, nullptr);
                     EXPECT_EQ (editor->toneBox->getText(), "Heavy Bass Guitar");

@@ -46,8 +46,8 @@ TEST (BassProcessorState, RoundTripCarriesPatchVolumeAndSettingsInThisOrder)
 
     BassProcessor restored (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
     restore (restored, block);
-    EXPECT_EQ (restored.programName, "Violin");
-    EXPECT_EQ (restored.volume, 0.5) << "the block's volume wins over the patch's";
+    EXPECT_EQ (restored.patch.programName, "Violin");
+    EXPECT_EQ (restored.patch.volume, 0.5) << "the block's volume wins over the patch's";
     EXPECT_EQ (restored.currentSettings().octaveTranspose, 3);
     EXPECT_EQ (restored.currentSettings().lowestNote, 45);
     EXPECT_EQ (restored.currentTone(), Tone::builtInSynthesizer);
@@ -65,10 +65,10 @@ TEST (BassProcessorState, ABlockWithoutPatchNameKeepsThePatchAndAbsentSettingsKe
     writeIntChunk (block, "MIDI", 1);
     restore (processor, block);
 
-    EXPECT_EQ (processor.programName, "Heavy Bass Guitar") << "the empty name matches no patch";
+    EXPECT_EQ (processor.patch.programName, "Heavy Bass Guitar") << "the empty name matches no patch";
     EXPECT_EQ (processor.currentSettings().octaveTranspose, 2);
     EXPECT_EQ (processor.currentTone(), Tone::midiOutput);
-    EXPECT_EQ (processor.volume, 0.75);
+    EXPECT_EQ (processor.patch.volume, 0.75);
     EXPECT_EQ (processor.currentSettings().lowestNote, 42);
     EXPECT_TRUE (processor.currentSettings().doNotRelease);
 
@@ -87,9 +87,9 @@ TEST (BassProcessorState, PatchesLoadedThroughTheSynthesizerAreNotReadAsProcesso
     BassProcessor processor (true, true, {}, Tone::builtInSynthesizer, 1, 42, nullptr, false);
 
     static_cast<EquasynAudioProcessor&> (processor).load ("Violin");
-    EXPECT_EQ (processor.programName, "Violin");
+    EXPECT_EQ (processor.patch.programName, "Violin");
     processor.load (true, 65);
-    EXPECT_EQ (processor.programName, "Heavy Bass Guitar");
+    EXPECT_EQ (processor.patch.programName, "Heavy Bass Guitar");
 
     EXPECT_EQ (processor.currentSettings().octaveTranspose, 1);
     EXPECT_EQ (processor.currentSettings().lowestNote, 42);

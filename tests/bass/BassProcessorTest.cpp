@@ -52,7 +52,7 @@ TEST (BassProcessor, ConstructionLoadsTheBuiltInToneOnlyForToneZero)
     for (const auto& c : cases)
     {
         BassProcessor processor (true, true, c.name, c.tone, 2, 45, nullptr, true);
-        EXPECT_EQ (processor.programName, c.loaded) << toInt (c.tone) << " " << c.name;
+        EXPECT_EQ (processor.patch.programName, c.loaded) << toInt (c.tone) << " " << c.name;
         EXPECT_EQ (processor.InternalAudioIsEnabled(), c.tone == Tone::builtInSynthesizer);
         EXPECT_EQ (processor.IsExternalPluginSelected(), c.tone == Tone::externalInstrument);
         EXPECT_EQ (processor.currentSettings().octaveTranspose, 2);
@@ -150,12 +150,12 @@ TEST (BassProcessor, ParametersReachTheSynthesizerWithoutTheHost)
     bass.processor.setParameterAndNotifyingHostIfItHasToBe (1, 0.5f);
     bass.processor.setParameterAndNotifyingHostIfItHasToBe (4, 0.75f);
 
-    EXPECT_EQ (bass.processor.volume, 0.25);
-    EXPECT_EQ (bass.processor.portamento, 0.5);
-    EXPECT_EQ (bass.processor.sliderValues[2], 0.75);
-    const double* x3 = bass.processor.buffers.sliders[2];
+    EXPECT_EQ (bass.processor.patch.volume, 0.25);
+    EXPECT_EQ (bass.processor.patch.portamento, 0.5);
+    EXPECT_EQ (bass.processor.patch.sliderValues[2], 0.75);
+    const double* x3 = bass.processor.voice.buffers.sliders[2];
     ASSERT_NE (x3, nullptr);
-    for (int i = 0; i < bass.processor.buffers.getSize(); ++i)
+    for (int i = 0; i < bass.processor.voice.buffers.getSize(); ++i)
         ASSERT_EQ (x3[i], 0.75) << "the formulas hear it from the next block on";
 }
 

@@ -17,7 +17,7 @@ struct PreparedSynth
         (null when rejected; message then holds the reason). */
     std::unique_ptr<CompiledFormula> compile (const char* text)
     {
-        auto formula = std::make_unique<CompiledFormula> (text, &processor);
+        auto formula = std::make_unique<CompiledFormula> (text, &processor.voice);
         message = formula->message;
         if (formula->resultFlags == 0)
             return nullptr;

@@ -81,7 +81,7 @@ public:
     bool setFormula (FormulaField& field, const juce::String& text)
     {
         field.text = text;
-        return changeFormula (field, -1, {}, {});
+        return patch.changeFormula (field, -1, {}, {});
     }
 
     juce::MidiBuffer midi;

@@ -13,12 +13,13 @@ public:
     DrawnCurve& makeWave (int n, std::initializer_list<CurvePoint> points = {})
     {
         const int slot = n - 1;
-        waveCurves[slot] = DrawnCurve::createWave (n);
+        auto& curves = patch.curves;
+        curves.waveCurves[slot] = DrawnCurve::createWave (n);
         if (points.size() > 0)
-            waveCurves[slot]->setPoints (points.begin(), points.size());
-        if (! waveTables[slot].isAllocated())
-            waveTables[slot].allocate (waveTableBuilder.getBandCount());
-        updateWaveForm (waveCurves[slot].get());
-        return *waveCurves[slot];
+            curves.waveCurves[slot]->setPoints (points.begin(), points.size());
+        if (! curves.waveTables[slot].isAllocated())
+            curves.waveTables[slot].allocate (curves.waveTableBuilder.getBandCount());
+        curves.updateWaveForm (curves.waveCurves[slot].get());
+        return *curves.waveCurves[slot];
     }
 };

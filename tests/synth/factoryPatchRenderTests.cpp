@@ -22,12 +22,13 @@ TEST_P (FactoryPatchRender, AudibleFiniteAndSilentAfterRelease)
     const int index = GetParam();
     SynthVoiceDriver synth;
     synth.load (true, index);
-    const bool silentByDesign = synth.programName == "Empty";
+    const bool silentByDesign = synth.patch.programName == "Empty";
 
     for (int note : { 28, 40, 52, 64 })
         for (int velocity : { 40, 127 })
         {
-            SCOPED_TRACE (synth.programName + " note " + juce::String (note) + " velocity " + juce::String (velocity));
+            SCOPED_TRACE (synth.patch.programName + " note " + juce::String (note) + " velocity "
+                          + juce::String (velocity));
             synth.noteOn (note, velocity);
             const auto held = synth.render (2.0);
             synth.noteOff();
@@ -70,7 +71,7 @@ TEST_P (FactoryPatchRender, PlayingAllocatesNothing)
         addControllers();
         synth.block (512);
     }
-    EXPECT_EQ (counter.count(), 0u) << synth.programName;
+    EXPECT_EQ (counter.count(), 0u) << synth.patch.programName;
 }
 
 INSTANTIATE_TEST_SUITE_P (AllFactoryPatches, FactoryPatchRender, ::testing::Range (0, PatchLibrary::numFactoryPatches));

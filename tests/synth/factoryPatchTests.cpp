@@ -226,9 +226,9 @@ TEST (FactoryPatches, EveryFormulaCompilesAsStoredAndEveryCurveIsUsed)
         p.load (true, i);
 
         // No field fell back to an earlier formula: each holds its stored text, compiled.
-        const std::pair<const char*, const FormulaField*> mainFields[] = { { "WVFM", &p.waveForm },
-                                                                           { "FREQ", &p.filterFrequency },
-                                                                           { "RESO", &p.filterResonance } };
+        const std::pair<const char*, const FormulaField*> mainFields[] = { { "WVFM", &p.patch.waveForm },
+                                                                           { "FREQ", &p.patch.filterFrequency },
+                                                                           { "RESO", &p.patch.filterResonance } };
         for (const auto& [tag, field] : mainFields)
         {
             EXPECT_EQ (field->text, unquoted (chunks.value (tag))) << tag;
@@ -240,7 +240,7 @@ TEST (FactoryPatches, EveryFormulaCompilesAsStoredAndEveryCurveIsUsed)
         {
             const juce::String digit (n);
             for (const auto& [prefix, field] :
-                 { std::pair { "VCO", p.getOscillator (n) }, std::pair { "EXP", p.getExpression (n) } })
+                 { std::pair { "VCO", p.patch.getOscillator (n) }, std::pair { "EXP", p.patch.getExpression (n) } })
             {
                 const auto tag = prefix + digit;
                 ASSERT_EQ (field != nullptr, chunks.has (tag.toRawUTF8())) << tag << " stored iff used";
@@ -255,16 +255,16 @@ TEST (FactoryPatches, EveryFormulaCompilesAsStoredAndEveryCurveIsUsed)
             }
 
             const std::pair<const char*, const DrawnCurve*> curves[] = {
-                { "WAV", p.waveCurves[n - 1].get() },
-                { "GGG", p.transferCurves[n - 1].get() },
-                { "ENV", p.envelopeCurves[n - 1].get() },
-                { "REL", p.releaseCurves[n - 1].get() },
+                { "WAV", p.patch.curves.waveCurves[n - 1].get() },
+                { "GGG", p.patch.curves.transferCurves[n - 1].get() },
+                { "ENV", p.patch.curves.envelopeCurves[n - 1].get() },
+                { "REL", p.patch.curves.releaseCurves[n - 1].get() },
             };
             for (const auto& [prefix, curve] : curves)
                 EXPECT_EQ (curve != nullptr, chunks.has ((prefix + digit).toRawUTF8()))
                     << prefix << n << " stored iff used";
         }
-        EXPECT_TRUE (p.compileMessage.isEmpty()) << p.compileMessage;
+        EXPECT_TRUE (p.patch.compileMessage.isEmpty()) << p.patch.compileMessage;
     }
 }
 

@@ -28,7 +28,7 @@ std::vector<double> playPhrase (const std::function<void (SynthVoiceDriver&)>& p
 {
     SynthVoiceDriver synth (setting.rate, setting.hostBlock);
     prepare (synth);
-    synth.fastPaths = fastPaths;
+    synth.voice.fastPaths = fastPaths;
 
     std::vector<double> out;
     const auto blocks = static_cast<int> (std::lround (setting.seconds * setting.rate / setting.hostBlock));
@@ -41,7 +41,7 @@ std::vector<double> playPhrase (const std::function<void (SynthVoiceDriver&)>& p
         else if (b == 2 * blocks / 3)
             synth.noteOff();
         synth.block (setting.hostBlock);
-        out.insert (out.end(), synth.buffers.mix, synth.buffers.mix + synth.internalBlockLength);
+        out.insert (out.end(), synth.voice.buffers.mix, synth.voice.buffers.mix + synth.voice.internalBlockLength);
     }
     return out;
 }
@@ -101,7 +101,7 @@ TEST (FastPaths, FormulasAndFiltersAtTheirLimits)
         const auto text = juce::String::repeatedString ("(", depth) + "vel * sin(VCO1) + X1 * ENV2"
                           + juce::String::repeatedString (")", depth);
         SynthVoiceDriver probe;
-        if (probe.setFormula (probe.waveForm, text))
+        if (probe.setFormula (probe.patch.waveForm, text))
             deep = text;
     }
     ASSERT_TRUE (deep.isNotEmpty());
@@ -112,7 +112,7 @@ TEST (FastPaths, FormulasAndFiltersAtTheirLimits)
         const char* resonance;
     };
     for (const auto& wave : { longSum, deep })
-        for (int type = EquasynAudioProcessor::twoPoleLowPass; type <= EquasynAudioProcessor::noFilter; ++type)
+        for (int type = SynthPatch::twoPoleLowPass; type <= SynthPatch::noFilter; ++type)
             for (const auto& filter : { Filter { "10", "-1" }, Filter { "30000", "2" },
                                         Filter { "f * 3 * ENV4 + 20 * sin(VCO2)", "X2 * vel + 0.5 * ENV5" } })
             {
@@ -121,10 +121,10 @@ TEST (FastPaths, FormulasAndFiltersAtTheirLimits)
                 expectSameWithAndWithoutShortcuts (
                     [&] (SynthVoiceDriver& synth)
                     {
-                        ASSERT_TRUE (synth.setFormula (synth.waveForm, wave));
-                        ASSERT_TRUE (synth.setFormula (synth.filterFrequency, filter.cutoff));
-                        ASSERT_TRUE (synth.setFormula (synth.filterResonance, filter.resonance));
-                        synth.filterType = type;
+                        ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, wave));
+                        ASSERT_TRUE (synth.setFormula (synth.patch.filterFrequency, filter.cutoff));
+                        ASSERT_TRUE (synth.setFormula (synth.patch.filterResonance, filter.resonance));
+                        synth.patch.filterType = type;
                         synth.setParameter (EquasynAudioProcessor::firstSliderParameter, 0.7f);
                         synth.setParameter (EquasynAudioProcessor::firstSliderParameter + 1, 0.9f);
                     },

@@ -61,7 +61,7 @@ TEST (FormulaFuzz, RejectedFieldTextsKeepThePreviousFormulaInForce)
     auto& p = synth.processor;
     juce::Random random (0x5eed);
 
-    FormulaField* const fields[] = { &p.waveForm, &p.filterFrequency, &p.filterResonance };
+    FormulaField* const fields[] = { &p.patch.waveForm, &p.patch.filterFrequency, &p.patch.filterResonance };
 
     for (int round = 0; round < 5000; ++round)
     {
@@ -72,10 +72,10 @@ TEST (FormulaFuzz, RejectedFieldTextsKeepThePreviousFormulaInForce)
         field.text = stringFromUtf8Bytes (randomText (random).c_str());
         const juce::String g = random.nextInt (4) == 0 ? stringFromUtf8Bytes (randomText (random).c_str()) : "";
 
-        if (! p.changeFormula (field, -1, g, {}))
+        if (! p.patch.changeFormula (field, -1, g, {}))
         {
             EXPECT_EQ (field.text, before);
-            EXPECT_FALSE (p.compileMessage.isEmpty());
+            EXPECT_FALSE (p.patch.compileMessage.isEmpty());
             // The last good formula is back, unless a type it relied on has changed since.
             if (wasCompiled && field.isCompiled())
             {
@@ -89,9 +89,9 @@ TEST (FormulaFuzz, RejectedFieldTextsKeepThePreviousFormulaInForce)
                 f->compiled->evaluate (0, 8);
         for (int n = 1; n <= 9; ++n)
         {
-            if (auto* e = p.getExpression (n); e != nullptr && e->isCompiled())
+            if (auto* e = p.patch.getExpression (n); e != nullptr && e->isCompiled())
                 e->compiled->evaluate (0, 8);
-            if (auto* o = p.getOscillator (n); o != nullptr && o->isCompiled())
+            if (auto* o = p.patch.getOscillator (n); o != nullptr && o->isCompiled())
                 o->compiled->evaluate (0, 8);
         }
     }

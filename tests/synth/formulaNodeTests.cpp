@@ -67,7 +67,7 @@ TEST (FormulaNodes, SmoothingReachesAStepAfter406Samples)
     ASSERT_NE (formula, nullptr);
     ASSERT_EQ (formula->rootFunction, &smooth_operator);
 
-    PreparedSynth::fill (synth.processor.buffers.velocity, 1.0);
+    PreparedSynth::fill (synth.processor.voice.buffers.velocity, 1.0);
     const double* out = formula->evaluate (0, 500);
 
     EXPECT_DOUBLE_EQ (out[0], 0.002);
@@ -84,13 +84,13 @@ TEST (FormulaNodes, SmoothingStartsABlockFromThePreviousBlocksLastValue)
     auto formula = synth.compile ("vel");
     ASSERT_NE (formula, nullptr);
 
-    p.internalBlockLength = 10;
+    p.voice.internalBlockLength = 10;
     formula->evaluate (0, 10);
 
     // The next block covers index 9 again: its first sample is still limited
     // against the value the previous block ended with (0), not the new input.
-    PreparedSynth::fill (p.buffers.velocity, 1.0);
-    p.previousInternalBlockLength = 10;
+    PreparedSynth::fill (p.voice.buffers.velocity, 1.0);
+    p.voice.previousInternalBlockLength = 10;
     const double* out = formula->evaluate (0, 10);
     EXPECT_DOUBLE_EQ (out[0], 0.002);
 
@@ -105,7 +105,7 @@ TEST (FormulaNodes, SmoothingFollowsLargeValuesProportionallyFaster)
     PreparedSynth synth;
     auto formula = synth.compile ("vel * 1000");
     ASSERT_NE (formula, nullptr);
-    PreparedSynth::fill (synth.processor.buffers.velocity, 1.0);
+    PreparedSynth::fill (synth.processor.voice.buffers.velocity, 1.0);
     EXPECT_DOUBLE_EQ (formula->evaluate (0, 1)[0], 0.001 * (0.0 + 1000.0 + 1.0));
 }
 
@@ -127,7 +127,7 @@ TEST (FormulaNodes, NoiseTakesOnlyTheHundredthsFromMinusOneToOne)
 TEST (FormulaNodes, HighFrequencyProductSettlesToTheProduct)
 {
     PreparedSynth synth;
-    auto& buffers = synth.processor.buffers;
+    auto& buffers = synth.processor.voice.buffers;
     auto formula = synth.compile ("sin(VCO1) * sin(VCO2)");
     ASSERT_NE (formula, nullptr);
     ASSERT_EQ (formula->rootFunction, &timesFuncHFAnal);
@@ -156,7 +156,7 @@ TEST (FormulaNodes, ProductOfOneOscillatorIsPlain)
 TEST (FormulaNodes, BufferNamesReadTheProcessorsBuffersWithoutEvaluation)
 {
     PreparedSynth synth;
-    auto& buffers = synth.processor.buffers;
+    auto& buffers = synth.processor.voice.buffers;
     struct Case
     {
         const char* name;
@@ -184,9 +184,9 @@ TEST (FormulaNodes, TimeNamesFollowThePlayMode)
 {
     PreparedSynth synth;
     auto& p = synth.processor;
-    PreparedSynth::fill (p.buffers.voiceTimeMono, 1.0);
-    PreparedSynth::fill (p.buffers.noteTimeMono, 2.0);
-    PreparedSynth::fill (p.buffers.noteTimePoly, 3.0);
+    PreparedSynth::fill (p.voice.buffers.voiceTimeMono, 1.0);
+    PreparedSynth::fill (p.voice.buffers.noteTimeMono, 2.0);
+    PreparedSynth::fill (p.voice.buffers.noteTimePoly, 3.0);
 
     struct Case
     {
@@ -197,8 +197,8 @@ TEST (FormulaNodes, TimeNamesFollowThePlayMode)
     for (const auto& c : { Case { 0, false, 1.0, 2.0 }, Case { 1, false, 3.0, 3.0 }, Case { 2, false, 1.0, 2.0 },
                            Case { 2, true, 3.0, 3.0 } })
     {
-        p.polyMode = c.polyMode;
-        p.slotHandOver = c.handOver;
+        p.patch.polyMode = c.polyMode;
+        p.voice.slotHandOver = c.handOver;
         for (const auto& [name, expected] : { std::pair { "t", c.t }, std::pair { "t0", c.t0 } })
         {
             auto formula = synth.compile (name); // the time node, then its smoothing
@@ -223,7 +223,7 @@ TEST (FormulaNodes, RandomNoteValuesHoldForTheBlock)
 TEST (FormulaNodes, EnvelopeAllocationClearsTheEnvelope)
 {
     PreparedSynth synth;
-    PreparedSynth::fill (synth.processor.buffers.envelopes[1], 0.5);
+    PreparedSynth::fill (synth.processor.voice.buffers.envelopes[1], 0.5);
     auto formula = synth.compile ("ENV2");
     ASSERT_NE (formula, nullptr);
     EXPECT_EQ (formula->evaluate (0, 4)[3], 0.0);

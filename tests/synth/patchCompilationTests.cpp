@@ -15,14 +15,14 @@ bool setFormula (EquasynAudioProcessor& p, FormulaField& field, const juce::Stri
                  const juce::String& h = {})
 {
     field.text = text;
-    return p.changeFormula (field, -1, g, h);
+    return p.patch.changeFormula (field, -1, g, h);
 }
 
 /** The wave form's first value after a fresh allocation of everything. */
 double firstWaveFormValue (EquasynAudioProcessor& p)
 {
-    EXPECT_TRUE (p.waveForm.isCompiled());
-    return p.waveForm.isCompiled() ? p.waveForm.compiled->evaluate (0, 1)[0] : 0.0;
+    EXPECT_TRUE (p.patch.waveForm.isCompiled());
+    return p.patch.waveForm.isCompiled() ? p.patch.waveForm.compiled->evaluate (0, 1)[0] : 0.0;
 }
 
 /** Every node of every compiled formula reads a block that exists, and every
@@ -40,7 +40,7 @@ void expectEverythingAllocated (EquasynAudioProcessor& p)
             EXPECT_NE (node.values, nullptr) << field->text << ", node " << i;
             if (node.allocator == exprAllocate)
             {
-                const FormulaField* expression = p.getExpression (node.index + 1);
+                const FormulaField* expression = p.patch.getExpression (node.index + 1);
                 ASSERT_NE (expression, nullptr);
                 EXPECT_EQ (node.values, expression->compiled->root().values) << field->text;
             }
@@ -48,12 +48,12 @@ void expectEverythingAllocated (EquasynAudioProcessor& p)
     };
     for (int n = 1; n <= 9; ++n)
     {
-        check (p.getOscillator (n));
-        check (p.getExpression (n));
+        check (p.patch.getOscillator (n));
+        check (p.patch.getExpression (n));
     }
-    check (&p.waveForm);
-    check (&p.filterFrequency);
-    check (&p.filterResonance);
+    check (&p.patch.waveForm);
+    check (&p.patch.filterFrequency);
+    check (&p.patch.filterResonance);
 }
 
 //==============================================================================
@@ -122,14 +122,14 @@ TEST (FormulaText, ExpansionsBeyondTheLengthLimitAreMarked)
 TEST (PatchCompilation, FreshProcessorHasTheThreeMainFieldsAtZero)
 {
     EquasynAudioProcessor p;
-    for (const auto* field : { &p.waveForm, &p.filterFrequency, &p.filterResonance })
+    for (const auto* field : { &p.patch.waveForm, &p.patch.filterFrequency, &p.patch.filterResonance })
     {
         EXPECT_EQ (field->text, "0");
         EXPECT_EQ (field->lastGoodText, "0");
         EXPECT_TRUE (field->isCompiled());
     }
     for (int n = 1; n <= 9; ++n)
-        EXPECT_EQ (p.getOscillator (n), nullptr);
+        EXPECT_EQ (p.patch.getOscillator (n), nullptr);
 }
 
 TEST (PatchCompilation, UserFunctionsExpandAndTheirDefinitionsFollowUse)
@@ -137,98 +137,98 @@ TEST (PatchCompilation, UserFunctionsExpandAndTheirDefinitionsFollowUse)
     PreparedSynth synth;
     auto& p = synth.processor;
 
-    ASSERT_TRUE (setFormula (p, p.waveForm, "g"));
-    EXPECT_EQ (p.waveForm.expandedText, "1");
-    EXPECT_EQ (p.patternG, "1");
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "g"));
+    EXPECT_EQ (p.patch.waveForm.expandedText, "1");
+    EXPECT_EQ (p.patch.patternG, "1");
 
-    ASSERT_TRUE (setFormula (p, p.waveForm, "g(1+2)", "x*x"));
-    EXPECT_EQ (p.waveForm.expandedText, "1+2*1+2");
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "g(1+2)", "x*x"));
+    EXPECT_EQ (p.patch.waveForm.expandedText, "1+2*1+2");
     EXPECT_EQ (firstWaveFormValue (p), 5.0);
 
-    ASSERT_TRUE (setFormula (p, p.waveForm, "2"));
-    EXPECT_EQ (p.patternG, "");
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "2"));
+    EXPECT_EQ (p.patch.patternG, "");
 
-    EXPECT_FALSE (setFormula (p, p.waveForm, "g(g(1))", "x"));
-    EXPECT_EQ (p.compileMessage, "syntax error : \"g(g(1))\" not recognized");
-    EXPECT_EQ (p.waveForm.text, "2");
+    EXPECT_FALSE (setFormula (p, p.patch.waveForm, "g(g(1))", "x"));
+    EXPECT_EQ (p.patch.compileMessage, "syntax error : \"g(g(1))\" not recognized");
+    EXPECT_EQ (p.patch.waveForm.text, "2");
 }
 
 TEST (PatchCompilation, FieldsAndCurvesFollowWhatTheFormulasUse)
 {
     EquasynAudioProcessor p;
 
-    ASSERT_TRUE (setFormula (p, p.waveForm, "WAVE1(VCO2)"));
-    ASSERT_NE (p.getOscillator (2), nullptr);
-    EXPECT_EQ (p.getOscillator (2)->text, "f * 1.1225 ^ ptb");
-    EXPECT_TRUE (p.getOscillator (2)->isCompiled());
-    EXPECT_NE (p.waveCurves[0], nullptr);
-    EXPECT_TRUE (p.ptbUsed);
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "WAVE1(VCO2)"));
+    ASSERT_NE (p.patch.getOscillator (2), nullptr);
+    EXPECT_EQ (p.patch.getOscillator (2)->text, "f * 1.1225 ^ ptb");
+    EXPECT_TRUE (p.patch.getOscillator (2)->isCompiled());
+    EXPECT_NE (p.patch.curves.waveCurves[0], nullptr);
+    EXPECT_TRUE (p.patch.ptbUsed);
 
-    ASSERT_TRUE (setFormula (p, p.waveForm, "sin(VCO1)"));
-    EXPECT_EQ (p.getOscillator (2), nullptr);
-    EXPECT_NE (p.getOscillator (1), nullptr);
-    EXPECT_EQ (p.waveCurves[0], nullptr);
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "sin(VCO1)"));
+    EXPECT_EQ (p.patch.getOscillator (2), nullptr);
+    EXPECT_NE (p.patch.getOscillator (1), nullptr);
+    EXPECT_EQ (p.patch.curves.waveCurves[0], nullptr);
 
-    ASSERT_TRUE (setFormula (p, p.filterFrequency, "G2(ENV3) * 1000 + X4 * vel + mdw + aft"));
-    EXPECT_NE (p.transferCurves[1], nullptr);
-    EXPECT_NE (p.envelopeCurves[2], nullptr);
-    EXPECT_NE (p.releaseCurves[2], nullptr);
-    EXPECT_TRUE (p.sliderUsed[3]);
-    EXPECT_TRUE (p.velUsed && p.mdwUsed && p.aftUsed);
+    ASSERT_TRUE (setFormula (p, p.patch.filterFrequency, "G2(ENV3) * 1000 + X4 * vel + mdw + aft"));
+    EXPECT_NE (p.patch.curves.transferCurves[1], nullptr);
+    EXPECT_NE (p.patch.curves.envelopeCurves[2], nullptr);
+    EXPECT_NE (p.patch.curves.releaseCurves[2], nullptr);
+    EXPECT_TRUE (p.patch.sliderUsed[3]);
+    EXPECT_TRUE (p.patch.velUsed && p.patch.mdwUsed && p.patch.aftUsed);
 
-    ASSERT_TRUE (setFormula (p, p.filterFrequency, "0"));
-    ASSERT_TRUE (setFormula (p, p.waveForm, "0"));
-    EXPECT_EQ (p.getOscillator (1), nullptr);
-    EXPECT_EQ (p.transferCurves[1], nullptr);
-    EXPECT_EQ (p.envelopeCurves[2], nullptr);
-    EXPECT_EQ (p.releaseCurves[2], nullptr);
-    EXPECT_FALSE (p.sliderUsed[3] || p.velUsed || p.ptbUsed || p.mdwUsed || p.aftUsed);
+    ASSERT_TRUE (setFormula (p, p.patch.filterFrequency, "0"));
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "0"));
+    EXPECT_EQ (p.patch.getOscillator (1), nullptr);
+    EXPECT_EQ (p.patch.curves.transferCurves[1], nullptr);
+    EXPECT_EQ (p.patch.curves.envelopeCurves[2], nullptr);
+    EXPECT_EQ (p.patch.curves.releaseCurves[2], nullptr);
+    EXPECT_FALSE (p.patch.sliderUsed[3] || p.patch.velUsed || p.patch.ptbUsed || p.patch.mdwUsed || p.patch.aftUsed);
 }
 
 TEST (PatchCompilation, AnExpressionUsedBeforeItExistsIsAPositiveIntegerCreatedAtOne)
 {
     EquasynAudioProcessor p;
-    ASSERT_TRUE (setFormula (p, p.waveForm, "1 / Y3"));
-    ASSERT_NE (p.getExpression (3), nullptr);
-    EXPECT_EQ (p.getExpression (3)->text, "1");
-    EXPECT_EQ (p.getExpression (3)->resultFlags(), flagOk | flagInteger | flagPositiveOrNull | flagPositive);
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "1 / Y3"));
+    ASSERT_NE (p.patch.getExpression (3), nullptr);
+    EXPECT_EQ (p.patch.getExpression (3)->text, "1");
+    EXPECT_EQ (p.patch.getExpression (3)->resultFlags(), flagOk | flagInteger | flagPositiveOrNull | flagPositive);
 }
 
 TEST (PatchCompilation, RejectedFormulaLeavesThePreviousOneInForce)
 {
     PreparedSynth synth;
     auto& p = synth.processor;
-    ASSERT_TRUE (setFormula (p, p.waveForm, "2 + 3"));
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "2 + 3"));
 
-    EXPECT_FALSE (setFormula (p, p.waveForm, "sin("));
-    EXPECT_EQ (p.compileMessage, "close parenthesis missing");
-    EXPECT_EQ (p.waveForm.text, "2 + 3");
+    EXPECT_FALSE (setFormula (p, p.patch.waveForm, "sin("));
+    EXPECT_EQ (p.patch.compileMessage, "close parenthesis missing");
+    EXPECT_EQ (p.patch.waveForm.text, "2 + 3");
     EXPECT_EQ (firstWaveFormValue (p), 5.0);
 
-    EXPECT_FALSE (setFormula (p, p.filterFrequency, "LFO"));
-    EXPECT_EQ (p.compileMessage, "syntax error : Frequency can not be a S1 valued number.");
-    EXPECT_EQ (p.filterFrequency.text, "0");
-    EXPECT_TRUE (p.filterFrequency.isCompiled());
+    EXPECT_FALSE (setFormula (p, p.patch.filterFrequency, "LFO"));
+    EXPECT_EQ (p.patch.compileMessage, "syntax error : Frequency can not be a S1 valued number.");
+    EXPECT_EQ (p.patch.filterFrequency.text, "0");
+    EXPECT_TRUE (p.patch.filterFrequency.isCompiled());
 
-    ASSERT_TRUE (setFormula (p, p.waveForm, "sin(VCO1)"));
-    EXPECT_FALSE (setFormula (p, *p.getOscillator (1), "VCO2"));
-    EXPECT_EQ (p.compileMessage, "syntax error : VCO's frequencies can not be a S1 valued number.");
-    EXPECT_EQ (p.getOscillator (1)->text, "f * 1.1225 ^ ptb");
-    EXPECT_EQ (p.getOscillator (2), nullptr);
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "sin(VCO1)"));
+    EXPECT_FALSE (setFormula (p, *p.patch.getOscillator (1), "VCO2"));
+    EXPECT_EQ (p.patch.compileMessage, "syntax error : VCO's frequencies can not be a S1 valued number.");
+    EXPECT_EQ (p.patch.getOscillator (1)->text, "f * 1.1225 ^ ptb");
+    EXPECT_EQ (p.patch.getOscillator (2), nullptr);
 
-    EXPECT_FALSE (setFormula (p, p.filterResonance, "LFO + 1"));
-    EXPECT_EQ (p.compileMessage, "syntax error : Resonance can not be a S1 valued number.");
-    EXPECT_FALSE (setFormula (p, p.waveForm, "VCO1"));
-    EXPECT_EQ (p.compileMessage, "syntax error : Wave Form can not be a S1 valued number.");
+    EXPECT_FALSE (setFormula (p, p.patch.filterResonance, "LFO + 1"));
+    EXPECT_EQ (p.patch.compileMessage, "syntax error : Resonance can not be a S1 valued number.");
+    EXPECT_FALSE (setFormula (p, p.patch.waveForm, "VCO1"));
+    EXPECT_EQ (p.patch.compileMessage, "syntax error : Wave Form can not be a S1 valued number.");
 
-    EXPECT_TRUE (setFormula (p, p.waveForm, "1"));
-    EXPECT_EQ (p.compileMessage, "");
+    EXPECT_TRUE (setFormula (p, p.patch.waveForm, "1"));
+    EXPECT_EQ (p.patch.compileMessage, "");
 }
 
 TEST (PatchCompilation, DependencyRuleKeepsHigherNumberedFieldsFirst)
 {
     EquasynAudioProcessor p;
-    ASSERT_TRUE (setFormula (p, p.waveForm, "Y1 + Y2 + sin(VCO3)")) << p.compileMessage;
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "Y1 + Y2 + sin(VCO3)")) << p.patch.compileMessage;
     const juce::String rule = "Please, no \"Yj\" or \"VCOj\" in \"Yi\" or \"VCOi freq\" if j <= i";
 
     struct Case
@@ -239,18 +239,20 @@ TEST (PatchCompilation, DependencyRuleKeepsHigherNumberedFieldsFirst)
         bool accepted;
     };
     for (const auto& c :
-         { Case { p.getExpression (1), 9, "Y2 * 2", true }, Case { p.getExpression (2), 10, "Y1", false },
-           Case { p.getExpression (2), 10, "Y2", false }, Case { p.getExpression (2), 10, "Y + 1", false },
-           Case { p.getExpression (2), 10, "sin(VCO3)", true }, Case { p.getOscillator (3), 2, "f * Y2", false },
+         { Case { p.patch.getExpression (1), 9, "Y2 * 2", true }, Case { p.patch.getExpression (2), 10, "Y1", false },
+           Case { p.patch.getExpression (2), 10, "Y2", false }, Case { p.patch.getExpression (2), 10, "Y + 1", false },
+           Case { p.patch.getExpression (2), 10, "sin(VCO3)", true },
+           Case { p.patch.getOscillator (3), 2, "f * Y2", false },
            // compiled from outside, as a loaded patch is: the rule still holds
-           Case { p.getExpression (2), -1, "Y1", false }, Case { p.getOscillator (3), -1, "VCO3 * 0", false } })
+           Case { p.patch.getExpression (2), -1, "Y1", false },
+           Case { p.patch.getOscillator (3), -1, "VCO3 * 0", false } })
     {
         const juce::String before = c.field->text;
         c.field->text = c.text;
-        EXPECT_EQ (p.changeFormula (*c.field, c.position, {}, {}), c.accepted) << c.text;
+        EXPECT_EQ (p.patch.changeFormula (*c.field, c.position, {}, {}), c.accepted) << c.text;
         if (! c.accepted)
         {
-            EXPECT_EQ (p.compileMessage, rule) << c.text;
+            EXPECT_EQ (p.patch.compileMessage, rule) << c.text;
             EXPECT_EQ (c.field->text, before) << c.text;
         }
     }
@@ -260,20 +262,20 @@ TEST (PatchCompilation, TypeNotCompatibleRollsBackTheExpressionAndItsDependant)
 {
     PreparedSynth synth;
     auto& p = synth.processor;
-    ASSERT_TRUE (setFormula (p, p.waveForm, "1 / Y1"));
-    FormulaField& expression = *p.getExpression (1);
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "1 / Y1"));
+    FormulaField& expression = *p.patch.getExpression (1);
 
     expression.text = "0 - 1";
-    EXPECT_FALSE (p.changeFormula (expression, 9, {}, {}));
-    EXPECT_EQ (p.compileMessage, "type not compatible");
+    EXPECT_FALSE (p.patch.changeFormula (expression, 9, {}, {}));
+    EXPECT_EQ (p.patch.compileMessage, "type not compatible");
     EXPECT_EQ (expression.text, "1");
-    EXPECT_EQ (p.waveForm.text, "1 / Y1");
-    EXPECT_TRUE (p.waveForm.isCompiled());
+    EXPECT_EQ (p.patch.waveForm.text, "1 / Y1");
+    EXPECT_TRUE (p.patch.waveForm.isCompiled());
     EXPECT_EQ (firstWaveFormValue (p), 1.0); // reads expression 1, the constant 1
     expectEverythingAllocated (p);
 
     expression.text = "f * 2";
-    EXPECT_TRUE (p.changeFormula (expression, 9, {}, {}));
+    EXPECT_TRUE (p.patch.changeFormula (expression, 9, {}, {}));
     expectEverythingAllocated (p);
 }
 
@@ -281,23 +283,23 @@ TEST (PatchCompilation, AFieldWhosePreviousFormulaNoLongerCompilesYieldsNothing)
 {
     PreparedSynth synth;
     auto& p = synth.processor;
-    ASSERT_TRUE (setFormula (p, p.waveForm, "1 / Y1"));
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "1 / Y1"));
     // Compiled from outside, the expression's dependants are not checked again.
-    ASSERT_TRUE (setFormula (p, *p.getExpression (1), "0 - 1"));
+    ASSERT_TRUE (setFormula (p, *p.patch.getExpression (1), "0 - 1"));
 
-    EXPECT_FALSE (setFormula (p, p.waveForm, "foo + 1 / Y1"));
-    EXPECT_EQ (p.compileMessage, "syntax error : \"foo \" not recognized (the previous formula does not compile "
-                                 "any more: syntax error : Sorry, can only divide by positive real numbers)");
-    EXPECT_FALSE (p.waveForm.isCompiled());
-    EXPECT_EQ (p.waveForm.text, "1 / Y1");
+    EXPECT_FALSE (setFormula (p, p.patch.waveForm, "foo + 1 / Y1"));
+    EXPECT_EQ (p.patch.compileMessage, "syntax error : \"foo \" not recognized (the previous formula does not compile "
+                                       "any more: syntax error : Sorry, can only divide by positive real numbers)");
+    EXPECT_FALSE (p.patch.waveForm.isCompiled());
+    EXPECT_EQ (p.patch.waveForm.text, "1 / Y1");
     expectEverythingAllocated (p);
 
     // A Yn of an expression without a formula reads zeros.
-    ASSERT_TRUE (setFormula (p, p.filterFrequency, "Y2 + 1"));
-    FormulaField& second = *p.getExpression (2);
+    ASSERT_TRUE (setFormula (p, p.patch.filterFrequency, "Y2 + 1"));
+    FormulaField& second = *p.patch.getExpression (2);
     second.compiled.reset();
-    p.setBlocks (-1);
-    const double* out = p.filterFrequency.compiled->evaluate (0, 4);
+    p.patch.setBlocks (-1);
+    const double* out = p.patch.filterFrequency.compiled->evaluate (0, 4);
     EXPECT_EQ (out[3], 1.0);
 }
 
@@ -305,16 +307,16 @@ TEST (PatchCompilation, EveryCompiledFormulaIsAllocatedWhenChangeFormulaReturns)
 {
     PreparedSynth synth;
     auto& p = synth.processor;
-    ASSERT_TRUE (setFormula (p, p.waveForm, "WAVE2(Y1) * Y4 + sin(VCO2)"));
-    ASSERT_TRUE (setFormula (p, *p.getExpression (1), "Y3 + VCO5"));
-    ASSERT_TRUE (setFormula (p, *p.getExpression (3), "noise"));
-    ASSERT_TRUE (setFormula (p, *p.getExpression (4), "vel * 2"));
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "WAVE2(Y1) * Y4 + sin(VCO2)"));
+    ASSERT_TRUE (setFormula (p, *p.patch.getExpression (1), "Y3 + VCO5"));
+    ASSERT_TRUE (setFormula (p, *p.patch.getExpression (3), "noise"));
+    ASSERT_TRUE (setFormula (p, *p.patch.getExpression (4), "vel * 2"));
     expectEverythingAllocated (p);
 
     p.releaseResources();
     p.prepareToPlay (96000.0, 256);
     expectEverythingAllocated (p);
-    EXPECT_EQ (p.waveForm.compiled->nodes[0].values, p.getExpression (1)->compiled->root().values);
+    EXPECT_EQ (p.patch.waveForm.compiled->nodes[0].values, p.patch.getExpression (1)->compiled->root().values);
 }
 
 struct BlockConstantCase
@@ -335,11 +337,11 @@ class BlockConstant : public testing::TestWithParam<BlockConstantCase>
 TEST_P (BlockConstant, OfExpressionOne)
 {
     EquasynAudioProcessor p;
-    ASSERT_TRUE (setFormula (p, p.waveForm, "Y1 + Y3 + Y4"));
-    ASSERT_TRUE (setFormula (p, *p.getExpression (3), "t"));
-    ASSERT_TRUE (setFormula (p, *p.getExpression (4), "f * 2"));
-    ASSERT_TRUE (setFormula (p, *p.getExpression (1), GetParam().expression)) << p.compileMessage;
-    EXPECT_EQ (p.getExpression (1)->blockConstant, GetParam().blockConstant);
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "Y1 + Y3 + Y4"));
+    ASSERT_TRUE (setFormula (p, *p.patch.getExpression (3), "t"));
+    ASSERT_TRUE (setFormula (p, *p.patch.getExpression (4), "f * 2"));
+    ASSERT_TRUE (setFormula (p, *p.patch.getExpression (1), GetParam().expression)) << p.patch.compileMessage;
+    EXPECT_EQ (p.patch.getExpression (1)->blockConstant, GetParam().blockConstant);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, BlockConstant,
@@ -356,11 +358,11 @@ INSTANTIATE_TEST_SUITE_P (Cases, BlockConstant,
 TEST (PatchCompilation, OscillatorDefaultIsNotBlockConstantButAPlainOneIs)
 {
     EquasynAudioProcessor p;
-    ASSERT_TRUE (setFormula (p, p.waveForm, "sin(VCO1) + sin(VCO2)"));
-    EXPECT_FALSE (p.getOscillator (1)->blockConstant); // uses ptb
-    ASSERT_TRUE (setFormula (p, *p.getOscillator (2), "f * 2"));
-    EXPECT_TRUE (p.getOscillator (2)->blockConstant);
-    ASSERT_TRUE (setFormula (p, *p.getOscillator (1), "f * (1 + sin(VCO2))"));
-    EXPECT_FALSE (p.getOscillator (1)->blockConstant);
+    ASSERT_TRUE (setFormula (p, p.patch.waveForm, "sin(VCO1) + sin(VCO2)"));
+    EXPECT_FALSE (p.patch.getOscillator (1)->blockConstant); // uses ptb
+    ASSERT_TRUE (setFormula (p, *p.patch.getOscillator (2), "f * 2"));
+    EXPECT_TRUE (p.patch.getOscillator (2)->blockConstant);
+    ASSERT_TRUE (setFormula (p, *p.patch.getOscillator (1), "f * (1 + sin(VCO2))"));
+    EXPECT_FALSE (p.patch.getOscillator (1)->blockConstant);
 }
 } // namespace

@@ -33,31 +33,31 @@ TEST (PatchFormat, EveryChunkKindSurvivesWriterAndLoader)
     auto& p = synth.processor;
     load (p, stored);
 
-    EXPECT_EQ (p.programName,
+    EXPECT_EQ (p.patch.programName,
                juce::String (juce::CharPointer_UTF8 ("Basse \xc3\xa0 l'\xc3\xa9toile \"\xe2\x88\x9e\"")));
-    EXPECT_EQ (p.category, 7);
-    EXPECT_FALSE (p.isFactoryPatch);
-    EXPECT_EQ (p.patternG, "x * x + y");
-    EXPECT_EQ (p.patternH, "max(x, 0)");
-    EXPECT_EQ (p.helpText, "X1 colour\nX2 cut-off\tX3 resonance");
-    EXPECT_EQ (p.filterType, 2);
-    EXPECT_EQ (p.polyMode, 1);
-    EXPECT_FLOAT_EQ (static_cast<float> (p.portamento), 0.25f);
-    EXPECT_EQ (p.pedalHoldsMonoNote, 0);
-    EXPECT_EQ (p.returnToHeldKey, 0);
-    EXPECT_EQ (p.refitLegatoGlide, 0);
-    EXPECT_FLOAT_EQ (static_cast<float> (p.chordWindowFactor), 0.75f);
-    EXPECT_FLOAT_EQ (static_cast<float> (p.volume), 0.8f);
-    EXPECT_FLOAT_EQ (static_cast<float> (p.sliderValues[8]), 0.9f);
-    EXPECT_EQ (p.buffers.sliders[8][0], p.sliderValues[8]); // the slider buffer follows at once
+    EXPECT_EQ (p.patch.category, 7);
+    EXPECT_FALSE (p.patch.isFactoryPatch);
+    EXPECT_EQ (p.patch.patternG, "x * x + y");
+    EXPECT_EQ (p.patch.patternH, "max(x, 0)");
+    EXPECT_EQ (p.patch.helpText, "X1 colour\nX2 cut-off\tX3 resonance");
+    EXPECT_EQ (p.patch.filterType, 2);
+    EXPECT_EQ (p.patch.polyMode, 1);
+    EXPECT_FLOAT_EQ (static_cast<float> (p.patch.portamento), 0.25f);
+    EXPECT_EQ (p.patch.pedalHoldsMonoNote, 0);
+    EXPECT_EQ (p.patch.returnToHeldKey, 0);
+    EXPECT_EQ (p.patch.refitLegatoGlide, 0);
+    EXPECT_FLOAT_EQ (static_cast<float> (p.patch.chordWindowFactor), 0.75f);
+    EXPECT_FLOAT_EQ (static_cast<float> (p.patch.volume), 0.8f);
+    EXPECT_FLOAT_EQ (static_cast<float> (p.patch.sliderValues[8]), 0.9f);
+    EXPECT_EQ (p.voice.buffers.sliders[8][0], p.patch.sliderValues[8]); // the slider buffer follows at once
     for (int n = 1; n <= 9; ++n)
     {
-        ASSERT_NE (p.getOscillator (n), nullptr);
-        ASSERT_NE (p.getExpression (n), nullptr);
-        EXPECT_TRUE (p.getExpression (n)->isCompiled());
+        ASSERT_NE (p.patch.getOscillator (n), nullptr);
+        ASSERT_NE (p.patch.getExpression (n), nullptr);
+        EXPECT_TRUE (p.patch.getExpression (n)->isCompiled());
     }
-    EXPECT_EQ (p.getExpression (9)->text, "X9 * 2");
-    EXPECT_EQ (p.waveCurves[1]->getPoints().size(), 4u);
+    EXPECT_EQ (p.patch.getExpression (9)->text, "X9 * 2");
+    EXPECT_EQ (p.patch.curves.waveCurves[1]->getPoints().size(), 4u);
 
     // The writer gives back the stored bytes (the fixture is in canonical order).
     EXPECT_EQ (stateOf (p), stored);
@@ -72,37 +72,37 @@ TEST (PatchFormat, AnEmptyBlockResetsOnlyWhatALoadAlwaysResets)
 {
     EquasynAudioProcessor p;
     p.load ("Heavy Bass Guitar");
-    p.returnToHeldKey = 0;
-    p.chordWindowFactor = 0.9;
+    p.patch.returnToHeldKey = 0;
+    p.patch.chordWindowFactor = 0.9;
     p.setStateInformation (nullptr, 0);
 
-    EXPECT_EQ (p.waveForm.text, "0");
-    EXPECT_EQ (p.filterFrequency.text, "0");
-    EXPECT_EQ (p.filterResonance.text, "0");
-    EXPECT_EQ (p.getOscillator (1), nullptr); // nothing uses it any more
-    EXPECT_EQ (p.envelopeCurves[1], nullptr);
-    EXPECT_EQ (p.returnToHeldKey, 1);
-    EXPECT_EQ (p.chordWindowFactor, 0.5);
-    EXPECT_EQ (p.programName, "Heavy Bass Guitar");
-    EXPECT_EQ (p.category, 0);
-    EXPECT_EQ (p.filterType, 3);
+    EXPECT_EQ (p.patch.waveForm.text, "0");
+    EXPECT_EQ (p.patch.filterFrequency.text, "0");
+    EXPECT_EQ (p.patch.filterResonance.text, "0");
+    EXPECT_EQ (p.patch.getOscillator (1), nullptr); // nothing uses it any more
+    EXPECT_EQ (p.patch.curves.envelopeCurves[1], nullptr);
+    EXPECT_EQ (p.patch.returnToHeldKey, 1);
+    EXPECT_EQ (p.patch.chordWindowFactor, 0.5);
+    EXPECT_EQ (p.patch.programName, "Heavy Bass Guitar");
+    EXPECT_EQ (p.patch.category, 0);
+    EXPECT_EQ (p.patch.filterType, 3);
 }
 
 TEST (PatchFormat, FactoryPatchesKeepTheVolumeAndAreMarkedFactory)
 {
     EquasynAudioProcessor p;
     p.setParameterAndNotifyingHostIfItHasToBe (0, 0.3f);
-    p.returnToHeldKey = 0;
+    p.patch.returnToHeldKey = 0;
     p.load (true, 35); // "Long Warm Bass": no FACT, SPMN, RELP, POLS
-    EXPECT_EQ (p.programName, "Long Warm Bass");
-    EXPECT_FLOAT_EQ (static_cast<float> (p.volume), 0.3f);
-    EXPECT_TRUE (p.isFactoryPatch);
-    EXPECT_EQ (p.returnToHeldKey, 1);
-    EXPECT_EQ (p.pedalHoldsMonoNote, 1);
-    EXPECT_EQ (p.chordWindowFactor, 0.5);
+    EXPECT_EQ (p.patch.programName, "Long Warm Bass");
+    EXPECT_FLOAT_EQ (static_cast<float> (p.patch.volume), 0.3f);
+    EXPECT_TRUE (p.patch.isFactoryPatch);
+    EXPECT_EQ (p.patch.returnToHeldKey, 1);
+    EXPECT_EQ (p.patch.pedalHoldsMonoNote, 1);
+    EXPECT_EQ (p.patch.chordWindowFactor, 0.5);
 
     p.load (true, 86); // no such patch: nothing happens
-    EXPECT_EQ (p.programName, "Long Warm Bass");
+    EXPECT_EQ (p.patch.programName, "Long Warm Bass");
 }
 
 TEST (PatchFormat, ALoadReleasesTheSoundingVoice)
@@ -111,19 +111,19 @@ TEST (PatchFormat, ALoadReleasesTheSoundingVoice)
     p.currentVoice.state = voiceState::On;
     p.load (true, 65);
     EXPECT_EQ (p.currentVoice.state, voiceState::Released);
-    EXPECT_TRUE (p.polyReleaseRestart);
-    EXPECT_TRUE (p.monoReleaseRestart);
+    EXPECT_TRUE (p.voice.polyReleaseRestart);
+    EXPECT_TRUE (p.voice.monoReleaseRestart);
 }
 
 TEST (PatchFormat, MissingPlayModeAndGlideTakeTheirDefaults)
 {
     EquasynAudioProcessor p;
-    p.polyMode = 2;
-    p.portamento = 0.7;
+    p.patch.polyMode = 2;
+    p.patch.portamento = 0.7;
     load (p, juce::String ("PGNM \"x\"\nCATG 0\nWVFM \"sin(VCO1)\"\n"));
-    EXPECT_EQ (p.polyMode, 0);
-    EXPECT_EQ (p.portamento, 0.0);
-    EXPECT_NE (p.getOscillator (1), nullptr);
+    EXPECT_EQ (p.patch.polyMode, 0);
+    EXPECT_EQ (p.patch.portamento, 0.0);
+    EXPECT_NE (p.patch.getOscillator (1), nullptr);
 }
 
 TEST (PatchFormat, OscillatorsAndExpressionsInAnyOrderUntilTheFirstSlider)
@@ -132,10 +132,10 @@ TEST (PatchFormat, OscillatorsAndExpressionsInAnyOrderUntilTheFirstSlider)
     load (p, juce::String ("WVFM \"sin(VCO1) + sin(VCO2) * Y2\"\n"
                            "VCO1 \"f * 2\"\nEXP2 \"vel\"\nVCO2 \"f * 3\"\n"
                            "SLD1 0.5\nVCO1 \"f * 4\"\n"));
-    EXPECT_EQ (p.getOscillator (1)->text, "f * 2");
-    EXPECT_EQ (p.getOscillator (2)->text, "f * 3");
-    EXPECT_EQ (p.getExpression (2)->text, "vel");
-    EXPECT_EQ (p.sliderValues[0], 0.5);
+    EXPECT_EQ (p.patch.getOscillator (1)->text, "f * 2");
+    EXPECT_EQ (p.patch.getOscillator (2)->text, "f * 3");
+    EXPECT_EQ (p.patch.getExpression (2)->text, "vel");
+    EXPECT_EQ (p.patch.sliderValues[0], 0.5);
 }
 
 TEST (PatchFormat, ChunksForSlotsNoFormulaUsesAreReadPast)
@@ -145,12 +145,12 @@ TEST (PatchFormat, ChunksForSlotsNoFormulaUsesAreReadPast)
           juce::String ("WVFM \"WAVE1(VCO2) * Y1\"\n"
                         "VCO1 \"f * 9\"\nEXP1 \"0.5\"\nVCO2 \"f * 2\"\n"
                         "SLD1 0.25\nWAV1 (0, 0) (224, 200)\nGGG1 (0, 0) (224, 0)\nENV1 (0, 0) (172, 0)\nSLD2 0.75\n"));
-    EXPECT_EQ (p.getOscillator (1), nullptr);
-    EXPECT_EQ (p.getExpression (1)->text, "0.5");
-    EXPECT_EQ (p.getOscillator (2)->text, "f * 2");
-    EXPECT_EQ (p.waveCurves[0]->getPoints().back().y, 200);
-    EXPECT_EQ (p.transferCurves[0], nullptr);
-    EXPECT_EQ (p.sliderValues[1], 0.75); // read after the skipped curves
+    EXPECT_EQ (p.patch.getOscillator (1), nullptr);
+    EXPECT_EQ (p.patch.getExpression (1)->text, "0.5");
+    EXPECT_EQ (p.patch.getOscillator (2)->text, "f * 2");
+    EXPECT_EQ (p.patch.curves.waveCurves[0]->getPoints().back().y, 200);
+    EXPECT_EQ (p.patch.curves.transferCurves[0], nullptr);
+    EXPECT_EQ (p.patch.sliderValues[1], 0.75); // read after the skipped curves
 }
 
 TEST (PatchFormat, DamagedStreamsLoadWhatComesBeforeTheDamage)
@@ -197,10 +197,10 @@ TEST (PatchFormat, DamagedStreamsLoadWhatComesBeforeTheDamage)
     {
         EquasynAudioProcessor p;
         load (p, c.bytes);
-        EXPECT_EQ (p.sliderValues[1], c.slider2) << c.what;
-        ASSERT_NE (p.getOscillator (1), nullptr) << c.what;
-        EXPECT_EQ (p.getOscillator (1)->text, c.oscillator) << c.what;
-        EXPECT_TRUE (p.waveForm.isCompiled()) << c.what;
+        EXPECT_EQ (p.patch.sliderValues[1], c.slider2) << c.what;
+        ASSERT_NE (p.patch.getOscillator (1), nullptr) << c.what;
+        EXPECT_EQ (p.patch.getOscillator (1)->text, c.oscillator) << c.what;
+        EXPECT_TRUE (p.patch.waveForm.isCompiled()) << c.what;
     }
 }
 
@@ -219,8 +219,8 @@ TEST (PatchFormat, RandomBytesNeverCrashAndLeaveAnEvaluablePatch)
         bytes.setSize (static_cast<size_t> (random.nextInt (static_cast<int> (bytes.getSize()) + 1)));
 
         load (p, bytes);
-        if (p.waveForm.isCompiled())
-            p.waveForm.compiled->evaluate (0, 16);
+        if (p.patch.waveForm.isCompiled())
+            p.patch.waveForm.compiled->evaluate (0, 16);
         juce::String text, error;
         PatchText::toText (bytes.getData(), bytes.getSize(), text, error);
     }
@@ -254,10 +254,10 @@ TEST (UserPatches, ListedAfterTheFactoryPatchesUntilTheFirstGap)
 
     EquasynAudioProcessor p;
     p.load ("Mine");
-    EXPECT_EQ (p.waveForm.text, "sin(VCO1)");
-    EXPECT_FALSE (p.isFactoryPatch);
+    EXPECT_EQ (p.patch.waveForm.text, "sin(VCO1)");
+    EXPECT_FALSE (p.patch.isFactoryPatch);
     p.load ("Hidden"); // not found: nothing happens
-    EXPECT_EQ (p.programName, "Mine");
+    EXPECT_EQ (p.patch.programName, "Mine");
 }
 
 TEST (UserPatches, MissingOrUnreadableFilesAreNoPatch)

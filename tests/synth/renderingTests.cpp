@@ -15,8 +15,8 @@ struct MovingVoice : SynthVoiceDriver
 {
     MovingVoice (double rate, int hostBlock) : SynthVoiceDriver (rate, hostBlock)
     {
-        setFormula (waveForm, "sin(VCO1)");
-        filterType = 4;
+        setFormula (patch.waveForm, "sin(VCO1)");
+        patch.filterType = 4;
         noteOn (57);
     }
 };
@@ -63,7 +63,7 @@ TEST (Rendering, RateRanges)
         MovingVoice synth (c.hostRate, c.hostBlock);
         synth.block (c.hostBlock);
         EXPECT_EQ (synth.clock.getInternalRate(), c.internalRate);
-        EXPECT_EQ (synth.internalBlockLength, c.internalLength);
+        EXPECT_EQ (synth.voice.internalBlockLength, c.internalLength);
         EXPECT_GT (SynthVoiceDriver::peak (synth.last), 0.01f);
     }
 }
@@ -87,9 +87,9 @@ TEST (Rendering, RandomDrawsIgnoreTheProcessWideGenerator)
         std::rand();
         MovingVoice synth (192000.0, 101);
         for (int n = 0; n < SignalBuffers::numIndexed; ++n)
-            EXPECT_EQ (synth.buffers.oscillatorPhases[n][0], expectedPhases[n]);
+            EXPECT_EQ (synth.voice.buffers.oscillatorPhases[n][0], expectedPhases[n]);
 
-        ASSERT_TRUE (synth.setFormula (synth.waveForm, "sin(VCO1) + noise * rdm2"));
+        ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, "sin(VCO1) + noise * rdm2"));
         std::vector<float> out = synth.render (0.01);
         synth.noteOn (45);
         const auto& more = synth.render (0.01);
@@ -107,7 +107,7 @@ TEST (Rendering, PairsAveragedBelow88k)
     synth.block (512);
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ (synth.last[static_cast<size_t> (i)],
-                   static_cast<float> ((synth.buffers.mix[2 * i] + synth.buffers.mix[2 * i + 1]) * 0.5))
+                   static_cast<float> ((synth.voice.buffers.mix[2 * i] + synth.voice.buffers.mix[2 * i + 1]) * 0.5))
             << i;
     EXPECT_EQ (synth.audio.getSample (1, 100), synth.audio.getSample (0, 100));
 }
@@ -135,37 +135,37 @@ TEST (Rendering, PitchBendScaling)
         double value;
     };
     SynthVoiceDriver synth;
-    ASSERT_TRUE (synth.setFormula (synth.waveForm, "ptb"));
+    ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, "ptb"));
     for (const auto& c : { Case { 0x00, 0x40, 0.0 }, Case { 0x7F, 0x7F, 1.0 }, Case { 0x00, 0x00, -1.0 } })
     {
         synth.midi = message ({ 0xE0, c.lsb, c.msb }, 10);
         synth.block (512);
-        EXPECT_EQ (synth.buffers.pitchBend[20], c.value);
-        EXPECT_EQ (synth.buffers.pitchBend[1023], c.value);
+        EXPECT_EQ (synth.voice.buffers.pitchBend[20], c.value);
+        EXPECT_EQ (synth.voice.buffers.pitchBend[1023], c.value);
     }
 }
 
 TEST (Rendering, ControllerCurvesStepAtTheirTimesAndCarryOn)
 {
     SynthVoiceDriver synth;
-    ASSERT_TRUE (synth.setFormula (synth.waveForm, "mdw + aft"));
+    ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, "mdw + aft"));
     synth.midi = message ({ 0xB0, 1, 127 }, 100);
     synth.midi.addEvent (juce::MidiMessage::aftertouchChange (1, 60, 127), 200);
     synth.block (512);
-    EXPECT_EQ (synth.buffers.modWheel[199], 0.0);
-    EXPECT_EQ (synth.buffers.modWheel[200], 1.0);
-    EXPECT_EQ (synth.buffers.keyPressure[399], 0.0);
-    EXPECT_EQ (synth.buffers.keyPressure[400], 1.0);
+    EXPECT_EQ (synth.voice.buffers.modWheel[199], 0.0);
+    EXPECT_EQ (synth.voice.buffers.modWheel[200], 1.0);
+    EXPECT_EQ (synth.voice.buffers.keyPressure[399], 0.0);
+    EXPECT_EQ (synth.voice.buffers.keyPressure[400], 1.0);
 
     synth.block (512);
-    EXPECT_EQ (synth.buffers.modWheel[0], 1.0);
-    EXPECT_EQ (synth.buffers.keyPressure[1023], 1.0);
+    EXPECT_EQ (synth.voice.buffers.modWheel[0], 1.0);
+    EXPECT_EQ (synth.voice.buffers.keyPressure[1023], 1.0);
 }
 
 TEST (Rendering, TransportChangesResetControllersOncePerChange)
 {
     SynthVoiceDriver synth;
-    ASSERT_TRUE (synth.setFormula (synth.waveForm, "ptb * mdw"));
+    ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, "ptb * mdw"));
     TestPlayHead head;
     synth.setPlayHead (&head);
 
@@ -173,35 +173,35 @@ TEST (Rendering, TransportChangesResetControllersOncePerChange)
     synth.midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
     synth.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
     synth.block (512);
-    EXPECT_EQ (synth.buffers.pitchBend[1023], 1.0);
+    EXPECT_EQ (synth.voice.buffers.pitchBend[1023], 1.0);
     EXPECT_TRUE (synth.sustainPedalDown);
 
     head.playing = true;
     head.ppq = 4.0;
     synth.midi = message ({ 0xB0, 7, 100 }, 300); // the resets land after the block's last message
     synth.block (512);
-    EXPECT_EQ (synth.buffers.pitchBend[599], 1.0);
-    EXPECT_EQ (synth.buffers.pitchBend[600], 0.0);
-    EXPECT_EQ (synth.buffers.modWheel[600], 0.0);
+    EXPECT_EQ (synth.voice.buffers.pitchBend[599], 1.0);
+    EXPECT_EQ (synth.voice.buffers.pitchBend[600], 0.0);
+    EXPECT_EQ (synth.voice.buffers.modWheel[600], 0.0);
     EXPECT_FALSE (synth.sustainPedalDown);
 
     synth.midi = message ({ 0xE0, 0x7F, 0x7F });
     synth.block (512); // still playing: no reset
-    EXPECT_EQ (synth.buffers.pitchBend[1023], 1.0);
+    EXPECT_EQ (synth.voice.buffers.pitchBend[1023], 1.0);
 
     // While playing the bar phase follows the host: ppq 4 in 3/4 is 1/3 bar past a bar line.
-    EXPECT_NEAR (synth.buffers.barPhase[0], 4.0 * 4 / (3 * 4) - 1.0, 1e-12);
+    EXPECT_NEAR (synth.voice.buffers.barPhase[0], 4.0 * 4 / (3 * 4) - 1.0, 1e-12);
     synth.setPlayHead (nullptr);
 }
 
 TEST (Rendering, WithoutPlayHeadTheBarPhaseRunsAtHalfACyclePerSecond)
 {
     SynthVoiceDriver synth;
-    const double start = synth.buffers.barPhase[0];
+    const double start = synth.voice.buffers.barPhase[0];
     synth.render (1.0); // 44100 samples: 86 blocks of 512 and one of 68
-    const int last = synth.internalBlockLength - 1;
-    EXPECT_NEAR (synth.buffers.barPhase[last], std::fmod (start + 0.5, 1.0), 1e-6);
-    EXPECT_NEAR (synth.buffers.runningTime[last], 1.0, 1e-6);
+    const int last = synth.voice.internalBlockLength - 1;
+    EXPECT_NEAR (synth.voice.buffers.barPhase[last], std::fmod (start + 0.5, 1.0), 1e-6);
+    EXPECT_NEAR (synth.voice.buffers.runningTime[last], 1.0, 1e-6);
 }
 
 TEST (Rendering, DisabledInternalAudioIsSilentButAppliesRecords)
@@ -223,8 +223,8 @@ TEST (Rendering, DisabledInternalAudioIsSilentButAppliesRecords)
 TEST (Rendering, VolumeAndClamp)
 {
     SynthVoiceDriver synth;
-    ASSERT_TRUE (synth.setFormula (synth.waveForm, "100"));
-    synth.filterType = 4;
+    ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, "100"));
+    synth.patch.filterType = 4;
     synth.noteOn (40);
     synth.setParameter (0, 0.5f);
     synth.block (512);
@@ -242,8 +242,8 @@ TEST (Rendering, OutputPastTheWarningLevelRaisesTheFlag)
     {
         SCOPED_TRACE (c.formula);
         SynthVoiceDriver synth;
-        ASSERT_TRUE (synth.setFormula (synth.waveForm, c.formula)); // times the voice's 0.05
-        synth.filterType = 4;
+        ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, c.formula)); // times the voice's 0.05
+        synth.patch.filterType = 4;
         synth.noteOn (40);
         synth.setParameter (0, 0.0f); // the volume does not hide it
         synth.render (0.1);
@@ -279,7 +279,7 @@ TEST (Rendering, Parameters)
     EXPECT_EQ (synth.getParameter (1), 0.25f);
     EXPECT_EQ (synth.getParameter (3), 0.75f);
     EXPECT_EQ (synth.getParameterText (3), "0.75");
-    EXPECT_EQ (synth.buffers.sliders[1][0], 0.75);
+    EXPECT_EQ (synth.voice.buffers.sliders[1][0], 0.75);
     ASSERT_EQ (listener.changes.size(), 2u);
     EXPECT_EQ (listener.changes[1], std::make_pair (3, 0.75f));
 }
@@ -288,7 +288,7 @@ TEST (Rendering, SliderBuffersRefillOnlyOnChange)
 {
     SynthVoiceDriver synth;
     synth.setParameter (2, 0.5f);
-    double* slider = synth.buffers.sliders[0];
+    double* slider = synth.voice.buffers.sliders[0];
     slider[3] = 123.0; // a marker a refill would overwrite
     synth.setParameter (2, 0.5f);
     EXPECT_EQ (slider[3], 123.0);
@@ -296,7 +296,7 @@ TEST (Rendering, SliderBuffersRefillOnlyOnChange)
     EXPECT_FLOAT_EQ (static_cast<float> (slider[3]), 0.6f);
 
     // A slider written while a block ran takes its last value throughout.
-    slider[synth.getInternalBlockSize() - 1] = 0.9;
+    slider[synth.voice.getInternalBlockSize() - 1] = 0.9;
     synth.block (512);
     EXPECT_EQ (slider[0], 0.9);
 }
@@ -329,7 +329,7 @@ TEST (Rendering, RandomBlocksAndMessagesKeepTheOutputFiniteAndBounded)
     {
         SynthVoiceDriver synth (rate, 256);
         synth.load (true, static_cast<int> (random() % PatchLibrary::numFactoryPatches));
-        SCOPED_TRACE (synth.programName + " at " + juce::String (rate));
+        SCOPED_TRACE (synth.patch.programName + " at " + juce::String (rate));
         for (int k = 0; k < 150; ++k)
         {
             const int length = static_cast<int> (random() % 700); // 0 and beyond the announced 256 too

@@ -11,8 +11,8 @@ struct PlainVoice : SynthVoiceDriver
 {
     PlainVoice()
     {
-        setFormula (waveForm, "1");
-        filterType = 4;
+        setFormula (patch.waveForm, "1");
+        patch.filterType = 4;
     }
 };
 } // namespace
@@ -43,13 +43,13 @@ TEST (VoiceAllocation, NoteFrequenciesAndRecordFields)
 TEST (VoiceAllocation, NewNoteOverSoundingVoiceGlidesAndRestartsOnlyTheNoteTime)
 {
     PlainVoice synth;
-    synth.portamento = 0.5;
+    synth.patch.portamento = 0.5;
     synth.noteOn (40);
     synth.block (512);
 
     synth.noteOn (52, 127, 100);
     synth.block (512);
-    const auto& b = synth.buffers;
+    const auto& b = synth.voice.buffers;
     const double dt = synth.clock.getSamplePeriod();
     EXPECT_EQ (b.noteTimeMono[100], 0.0);
     EXPECT_NEAR (b.voiceTimeMono[100], b.voiceTimeMono[99] + dt, 1e-12);
@@ -59,10 +59,10 @@ TEST (VoiceAllocation, NewNoteOverSoundingVoiceGlidesAndRestartsOnlyTheNoteTime)
 
     // The glide covers its distance in 10^(3 x 0.5) / 100 = 0.316 s.
     int samples = 924; // rendered since the glide began
-    while (b.frequency[synth.internalBlockLength - 1] < synth.currentVoice.frequency && samples < 200000)
+    while (b.frequency[synth.voice.internalBlockLength - 1] < synth.currentVoice.frequency && samples < 200000)
     {
         synth.block (512);
-        samples += synth.internalBlockLength;
+        samples += synth.voice.internalBlockLength;
     }
     EXPECT_NEAR (samples / static_cast<double> (synth.clock.getInternalRate()), 0.316, 0.015);
 }
@@ -70,7 +70,7 @@ TEST (VoiceAllocation, NewNoteOverSoundingVoiceGlidesAndRestartsOnlyTheNoteTime)
 TEST (VoiceAllocation, NewNoteAfterReleaseNeitherGlidesNorKeepsThePhrase)
 {
     PlainVoice synth;
-    synth.portamento = 0.5;
+    synth.patch.portamento = 0.5;
     synth.noteOn (40);
     synth.block (512);
     synth.noteOff();
@@ -78,7 +78,7 @@ TEST (VoiceAllocation, NewNoteAfterReleaseNeitherGlidesNorKeepsThePhrase)
 
     synth.noteOn (52, 127, 100);
     synth.block (512);
-    const auto& b = synth.buffers;
+    const auto& b = synth.voice.buffers;
     EXPECT_EQ (b.voiceTimeMono[100], 0.0);
     EXPECT_EQ (b.noteTimeMono[100], 0.0);
     EXPECT_EQ (synth.currentVoice.glide, 0);
@@ -88,12 +88,13 @@ TEST (VoiceAllocation, NewNoteAfterReleaseNeitherGlidesNorKeepsThePhrase)
 TEST (VoiceAllocation, FilterHistoryClearsOnlyForANoteOnASilentVoice)
 {
     PlainVoice synth;
-    const auto dirty = [&synth] { std::fill (std::begin (synth.filterHistory), std::end (synth.filterHistory), 0.5); };
+    const auto dirty = [&synth]
+    { std::fill (std::begin (synth.voice.filter.history), std::end (synth.voice.filter.history), 0.5); };
 
     dirty();
     synth.noteOn (40);
     synth.block (0); // applies the records without rendering
-    for (double value : synth.filterHistory)
+    for (double value : synth.voice.filter.history)
         EXPECT_EQ (value, 0.0);
 
     synth.noteOff();
@@ -102,7 +103,7 @@ TEST (VoiceAllocation, FilterHistoryClearsOnlyForANoteOnASilentVoice)
     dirty();
     synth.noteOn (45);
     synth.block (0);
-    for (double value : synth.filterHistory)
+    for (double value : synth.voice.filter.history)
         EXPECT_EQ (value, 0.5);
 }
 
@@ -113,18 +114,18 @@ TEST (VoiceAllocation, RecordsAtOneTimeAndRepeatedReleases)
     synth.noteOn (43, 127, 50);
     synth.block (512);
     EXPECT_EQ (synth.currentVoice.note, 43);
-    EXPECT_EQ (synth.buffers.voiceOutput[49], 0.0);
-    EXPECT_GT (synth.buffers.voiceOutput[50], 0.0);
+    EXPECT_EQ (synth.voice.buffers.voiceOutput[49], 0.0);
+    EXPECT_GT (synth.voice.buffers.voiceOutput[50], 0.0);
 
     synth.noteOff();
     synth.block (0);
-    EXPECT_TRUE (synth.monoReleaseRestart);
+    EXPECT_TRUE (synth.voice.monoReleaseRestart);
     synth.block (512);
-    EXPECT_FALSE (synth.monoReleaseRestart);
+    EXPECT_FALSE (synth.voice.monoReleaseRestart);
 
     synth.noteOff(); // released again: nothing restarts
     synth.block (0);
-    EXPECT_FALSE (synth.monoReleaseRestart);
+    EXPECT_FALSE (synth.voice.monoReleaseRestart);
 }
 
 TEST (VoiceAllocation, RandomValuesByTreatment)
@@ -134,7 +135,7 @@ TEST (VoiceAllocation, RandomValuesByTreatment)
 
     {
         PlainVoice poly;
-        poly.polyMode = 1;
+        poly.patch.polyMode = 1;
         for (int k = 0; k < 10; ++k)
         {
             poly.noteOn (40 + k);

@@ -10,10 +10,10 @@ struct FilteredVoice : SynthVoiceDriver
 {
     FilteredVoice (int type, const juce::String& wave, const juce::String& cutoff, const juce::String& resonance)
     {
-        filterType = type;
-        EXPECT_TRUE (setFormula (waveForm, wave)) << compileMessage;
-        EXPECT_TRUE (setFormula (filterFrequency, cutoff));
-        EXPECT_TRUE (setFormula (filterResonance, resonance));
+        patch.filterType = type;
+        EXPECT_TRUE (setFormula (patch.waveForm, wave)) << patch.compileMessage;
+        EXPECT_TRUE (setFormula (patch.filterFrequency, cutoff));
+        EXPECT_TRUE (setFormula (patch.filterResonance, resonance));
         noteOn (45);
     }
 };
@@ -34,7 +34,7 @@ TEST (VoiceEvaluation, CutoffAndResonanceLimits)
         SCOPED_TRACE (juce::String (c.cutoff) + " / " + c.resonance);
         FilteredVoice synth (1, "1", c.cutoff, c.resonance);
         synth.block (512);
-        const auto& b = synth.buffers;
+        const auto& b = synth.voice.buffers;
         EXPECT_NEAR (b.filterOmegaSquared[5], c.fc * c.fc * 39.476089, 1e-6 * c.fc * c.fc);
         EXPECT_NEAR (b.filterDamping[5], (1.0 - c.r) * c.fc * 8.885503812390157, 1e-9 * c.fc);
         EXPECT_NEAR (b.filterDampingCapped[5], (1.0 - std::min (c.r, 0.9)) * c.fc * 8.885503812390157, 1e-9 * c.fc);
@@ -73,29 +73,29 @@ TEST (VoiceEvaluation, ResonantFiltersStayBounded)
 TEST (VoiceEvaluation, WithoutFilterTheWaveOnlyMeetsAmplitudeAndGain)
 {
     FilteredVoice synth (4, "1", "1000", "0.5");
-    double* coefficients = synth.buffers.filterOmegaSquared;
+    double* coefficients = synth.voice.buffers.filterOmegaSquared;
     coefficients[5] = -7.0;
     synth.block (512);
     EXPECT_EQ (coefficients[5], -7.0); // nothing computed for the missing filter
-    EXPECT_EQ (synth.buffers.voiceOutput[5], 0.05);
+    EXPECT_EQ (synth.voice.buffers.voiceOutput[5], 0.05);
 }
 
 TEST (VoiceEvaluation, OscillatorPhases)
 {
     SynthVoiceDriver synth;
-    synth.filterType = 4;
-    ASSERT_TRUE (synth.setFormula (synth.waveForm, "sin(VCO1) + sin(VCO2)"));
-    ASSERT_NE (synth.getOscillator (2), nullptr);
-    ASSERT_TRUE (synth.setFormula (*synth.getOscillator (1), "f * 1.1225 ^ ptb"));
-    ASSERT_TRUE (synth.setFormula (*synth.getOscillator (2), "0 - f"));
+    synth.patch.filterType = 4;
+    ASSERT_TRUE (synth.setFormula (synth.patch.waveForm, "sin(VCO1) + sin(VCO2)"));
+    ASSERT_NE (synth.patch.getOscillator (2), nullptr);
+    ASSERT_TRUE (synth.setFormula (*synth.patch.getOscillator (1), "f * 1.1225 ^ ptb"));
+    ASSERT_TRUE (synth.setFormula (*synth.patch.getOscillator (2), "0 - f"));
     synth.noteOn (69);
     synth.block (512);
     synth.block (512);
 
     const double step = 440.0 / synth.clock.getInternalRate();
-    const double* forward = synth.buffers.oscillatorPhases[0];
-    const double* backward = synth.buffers.oscillatorPhases[1];
-    for (int i = 1; i < synth.internalBlockLength; ++i)
+    const double* forward = synth.voice.buffers.oscillatorPhases[0];
+    const double* backward = synth.voice.buffers.oscillatorPhases[1];
+    for (int i = 1; i < synth.voice.internalBlockLength; ++i)
     {
         ASSERT_NEAR (std::fmod (forward[i] - forward[i - 1] + 1.0, 1.0), step, 1e-4) << i;
         ASSERT_NEAR (std::fmod (backward[i - 1] - backward[i] + 1.0, 1.0), step, 1e-4) << i;
@@ -113,7 +113,7 @@ TEST (VoiceEvaluation, ReleaseFadesOverThreeSecondsThenTheVoiceIsIdle)
 
     synth.render (1.6);
     EXPECT_EQ (synth.currentVoice.state, voiceState::Idle);
-    EXPECT_EQ (synth.amplitude, 1.0);
+    EXPECT_EQ (synth.voice.amplitude, 1.0);
     EXPECT_EQ (SynthVoiceDriver::peak (synth.render (0.1)), 0.0f);
 }
 
@@ -123,12 +123,12 @@ TEST (VoiceEvaluation, ANoteDuringTheFadeClimbsBackByOneThousandthPerSample)
     synth.block (512);
     synth.noteOff();
     synth.render (1.5);
-    const double level = synth.amplitude;
+    const double level = synth.voice.amplitude;
     ASSERT_NEAR (level, 0.5, 0.001);
 
     synth.noteOn (50);
     synth.block (512);
-    const double* out = synth.buffers.voiceOutput;
+    const double* out = synth.voice.buffers.voiceOutput;
     EXPECT_NEAR (out[0], 0.05 * (level + 0.001), 1e-12);
     EXPECT_NEAR (out[99], 0.05 * (level + 0.1), 1e-9);
     const int full = static_cast<int> (std::ceil ((1.0 - level) / 0.001 - 1e-9)) - 1;

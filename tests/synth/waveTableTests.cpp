@@ -162,21 +162,21 @@ TEST (SynthClock, ClockAndWaveTablesFollowTheHostRate)
     p.prepareToPlay (44100.0, 512);
     EXPECT_EQ (p.clock.getInternalRate(), 88200.0f);
     EXPECT_DOUBLE_EQ (p.clock.getSamplePeriod(), 1.0 / 88200.0);
-    EXPECT_DOUBLE_EQ (p.waveTableBuilder.getCeiling(), 88200.0 * 2.0 / 13.0);
+    EXPECT_DOUBLE_EQ (p.patch.curves.waveTableBuilder.getCeiling(), 88200.0 * 2.0 / 13.0);
     EXPECT_EQ (p.clock.getNominalBlockSize(), 1024);
-    EXPECT_EQ (p.waveTableBuilder.getBandCount(), 8);
-    EXPECT_EQ (p.waveTables[0].tableCount(), 9);
+    EXPECT_EQ (p.patch.curves.waveTableBuilder.getBandCount(), 8);
+    EXPECT_EQ (p.patch.curves.waveTables[0].tableCount(), 9);
 
     p.prepareToPlay (96000.0, 512);
     EXPECT_EQ (p.clock.getInternalRate(), 96000.0f);
     EXPECT_EQ (p.clock.getNominalBlockSize(), 512);
-    EXPECT_EQ (p.waveTableBuilder.getBandCount(), 4);
-    EXPECT_EQ (p.waveTables[0].tableCount(), 5);
+    EXPECT_EQ (p.patch.curves.waveTableBuilder.getBandCount(), 4);
+    EXPECT_EQ (p.patch.curves.waveTables[0].tableCount(), 5);
 
     p.prepareToPlay (192000.0, 101);
     EXPECT_EQ (p.clock.getInternalRate(), 96000.0f);
     EXPECT_EQ (p.clock.getNominalBlockSize(), 50);
-    EXPECT_EQ (p.waveTableBuilder.getBandCount(), 4);
+    EXPECT_EQ (p.patch.curves.waveTableBuilder.getBandCount(), 4);
 
     EXPECT_EQ (SynthClock::internalRateFor (87999.0), 175998.0f);
     EXPECT_EQ (SynthClock::internalRateFor (88000.0), 88000.0f);
@@ -201,14 +201,14 @@ TEST (WaveTables, ANewWaveReadsZeroEverywhere)
     WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     p.makeWave (1);
-    for (int k = 0; k < p.waveTables[0].tableCount(); ++k)
+    for (int k = 0; k < p.patch.curves.waveTables[0].tableCount(); ++k)
         for (int i = 0; i < N; ++i)
-            ASSERT_EQ (p.waveTables[0].table (k)[i], 0.0);
+            ASSERT_EQ (p.patch.curves.waveTables[0].table (k)[i], 0.0);
 
     double phase = 0;
     int band = 0;
     for (double x = -3; x < 3; x += 0.013)
-        EXPECT_EQ (p.wavForm (x, 0, phase, band), 0.0);
+        EXPECT_EQ (p.patch.curves.wavForm (x, 0, phase, band), 0.0);
 }
 
 TEST (WaveTables, TableZeroIsTheCurveOverOnePeriod)
@@ -217,7 +217,7 @@ TEST (WaveTables, TableZeroIsTheCurveOverOnePeriod)
     p.prepareToPlay (44100.0, 256);
     auto& curve = p.makeWave (2, { { 0, 200 }, { 112, 0 }, { 224, 200 } });
     for (int i = 0; i < N; ++i)
-        ASSERT_EQ (p.waveTables[1].table (0)[i], curve.func (i / 2048.0));
+        ASSERT_EQ (p.patch.curves.waveTables[1].table (0)[i], curve.func (i / 2048.0));
 }
 
 TEST (WaveTables, RemoveMeanWavesLoseTheirDCOthersKeepIt)
@@ -228,13 +228,13 @@ TEST (WaveTables, RemoveMeanWavesLoseTheirDCOthersKeepIt)
     const std::initializer_list<CurvePoint> pulse { { 0, 0 }, { 56, 0 }, { 57, 200 }, { 224, 200 } };
     p.makeWave (1, pulse);
     p.makeWave (5, pulse);
-    const double dc = tableMean (p.waveTables[0].table (0));
+    const double dc = tableMean (p.patch.curves.waveTables[0].table (0));
     EXPECT_LT (dc, -0.4);
 
-    for (int k = 1; k < p.waveTables[0].tableCount(); ++k)
+    for (int k = 1; k < p.patch.curves.waveTables[0].tableCount(); ++k)
     {
-        EXPECT_NEAR (tableMean (p.waveTables[0].table (k)), dc, 1e-12) << k;
-        EXPECT_NEAR (tableMean (p.waveTables[4].table (k)), 0.0, 1e-12) << k;
+        EXPECT_NEAR (tableMean (p.patch.curves.waveTables[0].table (k)), dc, 1e-12) << k;
+        EXPECT_NEAR (tableMean (p.patch.curves.waveTables[4].table (k)), 0.0, 1e-12) << k;
     }
 }
 
@@ -243,11 +243,11 @@ TEST (WaveTables, BandTablesKeepOnlyTheirHarmonics)
     WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     p.makeWave (1, { { 0, 0 }, { 112, 0 }, { 113, 200 }, { 224, 200 } }); // square
-    const auto& ladder = p.waveTableBuilder.getBandLadder();
-    const double* raw = p.waveTables[0].table (0);
+    const auto& ladder = p.patch.curves.waveTableBuilder.getBandLadder();
+    const double* raw = p.patch.curves.waveTables[0].table (0);
     for (int k = 0; k < ladder.size(); ++k)
     {
-        const double* t = p.waveTables[0].table (k + 1);
+        const double* t = p.patch.curves.waveTables[0].table (k + 1);
         const int h = ladder.harmonics (k);
         EXPECT_NEAR (harmonic (t, 1), harmonic (raw, 1), 1e-12);
         EXPECT_NEAR (harmonic (t, h), harmonic (raw, h), 1e-12) << k;
@@ -262,7 +262,7 @@ TEST (WaveTables, BandTablesKeepOnlyTheirHarmonics)
         x0 += raw[j];
         x1 += raw[j] * std::polar (1.0, -2.0 * pi * j / N);
     }
-    const double* sine = p.waveTables[0].table (ladder.size());
+    const double* sine = p.patch.curves.waveTables[0].table (ladder.size());
     for (int i = 0; i < N; i += 7)
         EXPECT_NEAR (sine[i], (x0.real() + 2.0 * (x1 * std::polar (1.0, 2.0 * pi * i / N)).real()) / N, 1e-12);
 }
@@ -275,13 +275,13 @@ TEST (WaveTables, RebuildClearsTheDrawingFlag)
     curve.setDrawing (true);
     double phase = 0;
     int band = 0;
-    EXPECT_EQ (p.wavForm (0.3, 2, phase, band), curve.func (0.3)); // read directly while drawing
-    p.updateWaveForm (&curve);
+    EXPECT_EQ (p.patch.curves.wavForm (0.3, 2, phase, band), curve.func (0.3)); // read directly while drawing
+    p.patch.curves.updateWaveForm (&curve);
     EXPECT_FALSE (curve.isDrawing());
 
     // null arguments do nothing
-    p.waveTableBuilder.build (nullptr, &curve);
-    p.waveTableBuilder.build (p.waveTables[2].tables(), nullptr);
+    p.patch.curves.waveTableBuilder.build (nullptr, &curve);
+    p.patch.curves.waveTableBuilder.build (p.patch.curves.waveTables[2].tables(), nullptr);
 }
 
 //==============================================================================
@@ -296,19 +296,19 @@ TEST (WaveLookup, ChoosesTheBandFromThePhaseStep)
     const double step = 100.0 / 88200.0;
     double x = 0;
     for (int i = 0; i < 100; ++i)
-        p.wavForm (x += step, 0, phase, band);
+        p.patch.curves.wavForm (x += step, 0, phase, band);
     EXPECT_EQ (band, 2); // 202 harmonics
-    EXPECT_EQ (p.waveTableBuilder.getBandLadder().harmonics (band - 1), 202);
+    EXPECT_EQ (p.patch.curves.waveTableBuilder.getBandLadder().harmonics (band - 1), 202);
 
     const double slow = 20.0 / 88200.0;
     for (int i = 0; i < 100; ++i)
-        p.wavForm (x += slow, 0, phase, band);
+        p.patch.curves.wavForm (x += slow, 0, phase, band);
     EXPECT_EQ (band, 0); // below 29.815 Hz: the raw table
-    const double v = p.wavForm (x + slow, 0, phase, band);
+    const double v = p.patch.curves.wavForm (x + slow, 0, phase, band);
     const double wrapped = WaveTableBuilder::wrapPhase (x + slow);
     const double pos = wrapped * N;
     const int i0 = int (pos);
-    const double* t0 = p.waveTables[0].table (0);
+    const double* t0 = p.patch.curves.waveTables[0].table (0);
     EXPECT_NEAR (v, t0[i0] + (t0[(i0 + 1) % N] - t0[i0]) * (pos - i0), 1e-15);
 }
 
@@ -317,25 +317,25 @@ TEST (WaveLookup, APhaseStepOfSevenTenthsCountsAsThreeTenths)
     WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     p.makeWave (1, { { 0, 0 }, { 224, 200 } });
-    const auto& ladder = p.waveTableBuilder.getBandLadder();
+    const auto& ladder = p.patch.curves.waveTableBuilder.getBandLadder();
 
     // 0.3 x 88200 = 26460 Hz: every band; 0.7 x 88200 would be the same by wrap-around
     double phase = 0.1;
     int band = 0;
-    p.wavForm (0.8, 0, phase, band);
+    p.patch.curves.wavForm (0.8, 0, phase, band);
     EXPECT_EQ (phase, 0.8);
     EXPECT_EQ (band, ladder.choose (0.3 * 88200.0, 0, ladder.size()));
 
     // a step of 0.7 downwards too (0.9 -> 0.2), and one that is slightly above 0.5
     phase = 0.9;
     band = 0;
-    p.wavForm (0.2, 0, phase, band);
+    p.patch.curves.wavForm (0.2, 0, phase, band);
     EXPECT_EQ (band, ladder.choose (0.3 * 88200.0, 0, ladder.size()));
 
     // a small step across the wrap: 0.999 -> 0.0005 is 0.0015, about 132 Hz -> band 2
     phase = 0.999;
     band = 0;
-    p.wavForm (3.0005, 0, phase, band);
+    p.patch.curves.wavForm (3.0005, 0, phase, band);
     EXPECT_EQ (band, 2);
 }
 
@@ -344,7 +344,7 @@ TEST (WaveLookup, PhaseOfExactlyOneReadsEntryZeroAndTheTableIsPeriodic)
     WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     p.makeWave (1, { { 0, 0 }, { 224, 200 } }); // ramp 1 .. -1
-    const double* t0 = p.waveTables[0].table (0);
+    const double* t0 = p.patch.curves.waveTables[0].table (0);
 
     EXPECT_EQ (WaveTableBuilder::wrapPhase (-1e-20), 0.0);
     EXPECT_EQ (WaveTableBuilder::wrapPhase (1.0), 0.0);
@@ -355,14 +355,14 @@ TEST (WaveLookup, PhaseOfExactlyOneReadsEntryZeroAndTheTableIsPeriodic)
 
     double phase = 0;
     int band = 0;
-    EXPECT_EQ (p.wavForm (-1e-20, 0, phase, band), t0[0]);
+    EXPECT_EQ (p.patch.curves.wavForm (-1e-20, 0, phase, band), t0[0]);
     EXPECT_EQ (band, 0);
 
     // between entry 2047 and entry 0 (a phase step of 0 keeps the raw table)
     const double x = (2047.0 + 0.25) / 2048.0;
     phase = x;
     band = 0;
-    const double v = p.wavForm (x, 0, phase, band);
+    const double v = p.patch.curves.wavForm (x, 0, phase, band);
     EXPECT_EQ (band, 0);
     EXPECT_NEAR (v, t0[2047] + (t0[0] - t0[2047]) * 0.25, 1e-15);
 }
@@ -373,18 +373,18 @@ TEST (WaveLookup, SetsWithFewerTablesThanTheLadderAreReadSafely)
     p.prepareToPlay (44100.0, 256);
     auto& curve = p.makeWave (1, { { 0, 0 }, { 224, 200 } });
     WaveTableSet small (2);
-    p.waveTableBuilder.build (small, curve);
+    p.patch.curves.waveTableBuilder.build (small, curve);
     double phase = 0;
     int band = 7;
-    const double v = p.waveTableBuilder.read (&small, curve, 0.4, phase, band);
+    const double v = p.patch.curves.waveTableBuilder.read (&small, curve, 0.4, phase, band);
     EXPECT_LE (band, 2);
     EXPECT_TRUE (std::isfinite (v));
-    EXPECT_NEAR (small.table (1)[100], p.waveTables[0].table (1)[100], 1e-15);
+    EXPECT_NEAR (small.table (1)[100], p.patch.curves.waveTables[0].table (1)[100], 1e-15);
 
     WaveTableSet none;
     band = 3;
-    EXPECT_EQ (p.waveTableBuilder.read (&none, curve, 0.4, phase, band), curve.func (0.4));
-    EXPECT_EQ (p.waveTableBuilder.read (nullptr, curve, 0.4, phase, band), curve.func (0.4));
+    EXPECT_EQ (p.patch.curves.waveTableBuilder.read (&none, curve, 0.4, phase, band), curve.func (0.4));
+    EXPECT_EQ (p.patch.curves.waveTableBuilder.read (nullptr, curve, 0.4, phase, band), curve.func (0.4));
 }
 
 TEST (WaveLookup, BlockReadingMatchesPerSampleReading)
@@ -398,8 +398,9 @@ TEST (WaveLookup, BlockReadingMatchesPerSampleReading)
 
     double phaseA = 0, phaseB = 0;
     int bandA = 0, bandB = 0;
-    p.waveTableBuilder.readBlock (&p.waveTables[4], *p.waveCurves[4], x.data(), out.data(), 500, phaseA, bandA);
+    p.patch.curves.waveTableBuilder.readBlock (&p.patch.curves.waveTables[4], *p.patch.curves.waveCurves[4], x.data(),
+                                               out.data(), 500, phaseA, bandA);
     for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_EQ (out[i], p.wavForm (x[i], 4, phaseB, bandB));
+        ASSERT_EQ (out[i], p.patch.curves.wavForm (x[i], 4, phaseB, bandB));
     EXPECT_EQ (bandA, bandB);
 }

@@ -155,7 +155,7 @@ TEST_F (EditorTest, OnlyTheVolumeIsWrittenDirectlyEveryOtherSettingWaitsForTheNe
     auto editor = editorOf (*processor);
 
     editor->volumeSlider->setValue (0.5, juce::sendNotificationSync);
-    EXPECT_DOUBLE_EQ (processor->volume, 0.25);
+    EXPECT_DOUBLE_EQ (processor->patch.volume, 0.25);
     EXPECT_FALSE (processor->noteOffBurstPending());
 
     editor->doNotReleaseButton->setToggleState (true, juce::sendNotificationSync);
@@ -170,7 +170,7 @@ TEST_F (EditorTest, OnlyTheVolumeIsWrittenDirectlyEveryOtherSettingWaitsForTheNe
 
     // A built-in tone loads its patch and enables the volume again.
     editor->toneBox->setSelectedId (35, juce::sendNotificationSync);
-    EXPECT_EQ (processor->programName, "Bass Guitar");
+    EXPECT_EQ (processor->patch.programName, "Bass Guitar");
     EXPECT_TRUE (editor->volumeSlider->isEnabled());
     EXPECT_FALSE (editor->pluginEditorButton->isVisible());
     runBlock (*processor);
@@ -197,9 +197,9 @@ TEST_F (EditorTest, ShowsTheProcessorsToneAndSettings)
     {
         SCOPED_TRACE (c.what);
         auto processor = makeProcessor (c.tone);
-        processor->programName = c.programName;
+        processor->patch.programName = c.programName;
         processor->setSettingsAtOnce ({ 3, 53, c.tone, true });
-        processor->volume = 0.25;
+        processor->patch.volume = 0.25;
 
         auto editor = editorOf (*processor);
         editor->openInstrumentChooser = {}; // the chooser stays closed: no menu on the test display
@@ -237,8 +237,8 @@ TEST_F (EditorTest, UserBassPatchesFollowTheFactoryTonesAndBadFilesAreSkipped)
     EXPECT_EQ (itemsOf (*editor->toneBox), withChoices (expected));
 
     editor->toneBox->setSelectedId (69, juce::sendNotificationSync);
-    EXPECT_EQ (processor->programName, "Second Bass");
-    EXPECT_EQ (processor->waveForm.text, "sin(VCO1)");
+    EXPECT_EQ (processor->patch.programName, "Second Bass");
+    EXPECT_EQ (processor->patch.waveForm.text, "sin(VCO1)");
 }
 
 TEST_F (EditorTest, AnEmptyUserFolderListsTheFactoryTonesOnly)

@@ -108,7 +108,7 @@ TEST (EditorChangePath, TheToneBoxShowsTheToneTheEngineHoldsWhoeverChangedIt)
     editor.toneBox->setSelectedId (heavyBassGuitarId, juce::sendNotificationSync);
     playing.harness.block();
     EXPECT_EQ (playing.processor().currentTone(), Tone::builtInSynthesizer);
-    EXPECT_EQ (playing.processor().programName, "Heavy Bass Guitar");
+    EXPECT_EQ (playing.processor().patch.programName, "Heavy Bass Guitar");
     EXPECT_TRUE (editor.volumeSlider->isEnabled());
 
     // A restored state, too.
@@ -158,6 +158,6 @@ TEST (EditorChangePath, WhenTheLastRunsInstrumentDidNotLoadACancelledChoicePlays
 
     deliverMessages();
     EXPECT_EQ (processor.currentTone(), Tone::builtInSynthesizer);
-    EXPECT_EQ (processor.programName, "Heavy Bass Guitar");
+    EXPECT_EQ (processor.patch.programName, "Heavy Bass Guitar");
     EXPECT_EQ (editor->toneBox->getText(), "Heavy Bass Guitar");
 }

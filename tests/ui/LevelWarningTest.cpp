@@ -34,9 +34,9 @@ TEST (LevelWarning, ALoudBlockShowsRedOnTheVolumeSlider)
 {
     ScopedUserDataFolder userData;
     BassProcessor processor (true, true, {}, Tone::builtInSynthesizer, 0, 40, nullptr, false);
-    processor.waveForm.text = "30";
-    ASSERT_TRUE (processor.changeFormula (processor.waveForm, -1, {}, {}));
-    processor.filterType = 4;
+    processor.patch.waveForm.text = "30";
+    ASSERT_TRUE (processor.patch.changeFormula (processor.patch.waveForm, -1, {}, {}));
+    processor.patch.filterType = 4;
     prepare (processor);
     BassEditor editor (processor);
 
