@@ -2,6 +2,8 @@
 
 #include "devices/JackAudioIODeviceType.h"
 
+namespace fondline
+{
 ApplicationDeviceManager::ApplicationDeviceManager (const juce::String& clientName, JackMidiPorts& ports)
     : jackClientName (clientName), jackMidiPorts (ports)
 {
@@ -13,3 +15,4 @@ void ApplicationDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::Au
         types.add (alsa);
     types.add (new JackAudioIODeviceType (jackClientName, jackMidiPorts));
 }
+} // namespace fondline

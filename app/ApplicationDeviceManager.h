@@ -4,6 +4,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+namespace fondline
+{
 /** The application's device manager: ALSA as JUCE offers it, and JACK through
     the program's own device type, whose client also carries the MIDI ports
     (JUCE's own JACK type hides its client and has no MIDI). */
@@ -19,3 +21,4 @@ private:
     const juce::String jackClientName;
     JackMidiPorts& jackMidiPorts;
 };
+} // namespace fondline

@@ -2,6 +2,8 @@
 
 #include <IconData.h>
 
+namespace fondline
+{
 juce::Image applicationIcon (int size)
 {
     juce::Image icon (juce::Image::ARGB, size, size, true);
@@ -12,3 +14,4 @@ juce::Image applicationIcon (int size)
     }
     return icon;
 }
+} // namespace fondline

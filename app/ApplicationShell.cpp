@@ -6,6 +6,8 @@
 
 #include "engine/MidiInFilter.h"
 
+namespace fondline
+{
 ApplicationShell::ApplicationShell() = default;
 
 ApplicationShell::~ApplicationShell() = default;
@@ -188,3 +190,4 @@ std::unique_ptr<MainComponent> ApplicationShell::createMainComponent (juce::Audi
 
     return std::make_unique<MainComponent> (*player, processor);
 }
+} // namespace fondline

@@ -11,6 +11,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+namespace fondline
+{
 class MidiInFilter;
 class MainComponent;
 
@@ -141,3 +143,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ApplicationShell)
 };
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include "hosting/ExternalInstrumentLoader.h"
 
+namespace fondline
+{
 namespace
 {
 /** A side file larger than this is no instrument state of ours. */
@@ -100,3 +102,4 @@ void MainWindowWithExternalPlugin::menuItemSelected (int itemId, int menuIndex)
         if (auto* windowOwner = externalPluginOwner->GetExternalPluginWindowOwner())
             windowOwner->SetToneIsExternalPlugin();
 }
+} // namespace fondline

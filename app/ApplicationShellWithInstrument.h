@@ -5,6 +5,8 @@
 
 #include "hosting/AudioProcessorWithExternalPlugin.h"
 
+namespace fondline
+{
 /** The shell of an application whose processor can host an external
     instrument: its main window offers "choose a plugin instrument...", and
     the instrument is kept across runs, its identifier in the settings key
@@ -49,3 +51,4 @@ public:
         created its processor; not owned. */
     ExternalPluginOwner* externalPluginOwner = nullptr;
 };
+} // namespace fondline

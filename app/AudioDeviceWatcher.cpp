@@ -1,5 +1,7 @@
 #include "AudioDeviceWatcher.h"
 
+namespace fondline
+{
 AudioDeviceWatcher::AudioDeviceWatcher (juce::AudioDeviceManager& manager, MessageLine lineToShow, int intervalMs)
     : deviceManager (manager), showMessage (std::move (lineToShow))
 {
@@ -86,3 +88,4 @@ void AudioDeviceWatcher::show (const juce::String& message)
     shown = message;
     showMessage (message);
 }
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace fondline
+{
 /** Keeps the sound going and says when it cannot. Once a second, on the
     message thread, it looks at the device manager's device: while one runs,
     it is the device to come back to and there is nothing to say; when none is
@@ -40,3 +42,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (AudioDeviceWatcher)
 };
+} // namespace fondline

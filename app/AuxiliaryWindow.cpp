@@ -2,6 +2,8 @@
 
 #include "ui/WindowPlacement.h"
 
+namespace fondline
+{
 AuxiliaryWindow::AuxiliaryWindow (const juce::String& title, juce::Colour background, const juce::Component& main)
     : juce::DocumentWindow (title, background, maximiseButton | closeButton, false), besideWindow (main)
 {
@@ -42,3 +44,4 @@ void AuxiliaryWindow::showAndBringToFront()
     setVisible (true);
     toFront (true);
 }
+} // namespace fondline

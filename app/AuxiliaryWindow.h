@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace fondline
+{
 /** A window the main window opens from its menu (audio settings, MIDI-in
     filter, MIDI output): titled, maximise and close buttons, native title
     bar, its content drawn in the editor's colours (WindowLookAndFeel). It is
@@ -30,3 +32,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AuxiliaryWindow)
 };
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "FilteringPlayer.h"
 
+namespace fondline
+{
 FilteringPlayer::FilteringPlayer() : juce::AudioProcessorPlayer (false) {}
 
 void FilteringPlayer::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
@@ -25,3 +27,4 @@ void FilteringPlayer::queueEndOfEveryKey()
         getMidiMessageCollector().addMessageToQueue (message);
     }
 }
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+namespace fondline
+{
 /** The audio callback that drives the processor, and the way played notes
     reach it. Each incoming message is tested against the MIDI-in filter on
     the channel it arrived on; a message that passes is moved to channel 1
@@ -30,3 +32,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilteringPlayer)
 };
+} // namespace fondline

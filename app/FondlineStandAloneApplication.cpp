@@ -8,6 +8,8 @@
 
 #include <iostream>
 
+namespace fondline
+{
 namespace
 {
 int channelOrOne (int channel)
@@ -225,3 +227,4 @@ void FondlineStandAloneApplication::endEveryNoteAndWait (int timeoutMs)
            && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (1);
 }
+} // namespace fondline

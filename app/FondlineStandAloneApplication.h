@@ -8,6 +8,8 @@
 #include "midiout/MidiOutputSlots.h"
 #include "midiout/SystemMidiOutputs.h"
 
+namespace fondline
+{
 /** The Fondline application: restores the bass-line settings and creates the
     bass processor, builds the main window with its MIDI-output window, and
     saves everything at shutdown. The processor calls it to silence the MIDI
@@ -108,3 +110,4 @@ public:
     /** The router of the JACK MIDI ports "bass_out" and "keys_out". */
     std::unique_ptr<JackPortRouter> jackPortRouter;
 };
+} // namespace fondline

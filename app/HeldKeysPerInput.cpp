@@ -1,5 +1,7 @@
 #include "HeldKeysPerInput.h"
 
+namespace fondline
+{
 void HeldKeysPerInput::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
 {
     if (source != nullptr)
@@ -53,3 +55,4 @@ juce::Array<juce::MidiMessage> HeldKeysPerInput::release (const juce::String& id
     }
     return messages;
 }
+} // namespace fondline

@@ -6,6 +6,8 @@
 #include <bitset>
 #include <map>
 
+namespace fondline
+{
 /** Which keys, and which sustain pedals, each MIDI input device holds down
     now, so that a device pulled out can let go of exactly what it held.
 
@@ -36,3 +38,4 @@ private:
     juce::CriticalSection lock;
     std::map<juce::String, Held> held;
 };
+} // namespace fondline

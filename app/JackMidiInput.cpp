@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace fondline
+{
 JackMidiInput::JackMidiInput()
 {
     // Room for a busy cycle's worth of messages, so that none allocates.
@@ -41,3 +43,4 @@ void JackMidiInput::handleJackMidiInput (const uint8_t* data, int size, int fram
     onChannelOne[0] = static_cast<uint8_t> (data[0] & 0xF0);
     block.addEvent (onChannelOne.data(), length, frame);
 }
+} // namespace fondline

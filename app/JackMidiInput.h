@@ -7,6 +7,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+namespace fondline
+{
 /** Feeds what arrives at the JACK input port "midi_in" into the program as a
     MIDI input device's messages are fed, but within the audio cycle it
     arrived in.
@@ -52,3 +54,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (JackMidiInput)
 };
+} // namespace fondline

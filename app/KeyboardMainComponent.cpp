@@ -1,5 +1,7 @@
 #include "KeyboardMainComponent.h"
 
+namespace fondline
+{
 namespace
 {
 // Set while a device's message is shown on the keyboard, on the MIDI input
@@ -66,3 +68,4 @@ void KeyboardMainComponent::sendToPlayer (juce::MidiMessage message)
     message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
     player.handleIncomingMidiMessage (nullptr, message);
 }
+} // namespace fondline

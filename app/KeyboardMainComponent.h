@@ -2,6 +2,8 @@
 
 #include "MainComponent.h"
 
+namespace fondline
+{
 /** The main window's content with an on-screen keyboard below the editor,
     for a musician without a MIDI keyboard at hand (`Fondline --keyboard`).
 
@@ -42,3 +44,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyboardMainComponent)
 };
+} // namespace fondline

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iostream>
 
+using namespace fondline;
+
 namespace
 {
 const char* const usage = "usage: Fondline [--keyboard]\n"

@@ -1,5 +1,7 @@
 #include "MainComponent.h"
 
+namespace fondline
+{
 MainComponent::MainComponent (juce::AudioProcessorPlayer& playerToUse, juce::AudioProcessor& processorToShow)
     : player (playerToUse), processor (processorToShow)
 {
@@ -28,3 +30,4 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
     return content != nullptr && content->keyPressed (key);
 }
+} // namespace fondline

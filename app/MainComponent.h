@@ -2,6 +2,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+namespace fondline
+{
 /** The main window's content: the processor's editor at the top-left corner,
     with room below it for the menu bar the window adds above it. Until the
     processor offers an editor, an empty panel of the editor's size stands in. */
@@ -39,3 +41,4 @@ protected:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
+} // namespace fondline

@@ -4,6 +4,8 @@
 #include "MainComponent.h"
 #include "MidiInFilterComponent.h"
 
+namespace fondline
+{
 MainWindow::MainWindow (const juce::String& title, juce::ApplicationCommandManager& commands, Actions& actionsToAsk)
     : juce::DocumentWindow (title, juce::Colours::lightgrey, allButtons, true), audioSettingsWindow (*this),
       midiInFilterWindow (*this), commandManager (commands), actions (actionsToAsk)
@@ -163,3 +165,4 @@ bool MainWindow::perform (const InvocationInfo& info)
 
     return true;
 }
+} // namespace fondline

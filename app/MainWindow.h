@@ -6,6 +6,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+namespace fondline
+{
 class MainComponent;
 class MidiInFilter;
 
@@ -110,3 +112,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };
+} // namespace fondline

@@ -2,6 +2,8 @@
 
 #include "engine/MidiInFilter.h"
 
+namespace fondline
+{
 namespace
 {
 void setUpCaption (juce::Label& label, const juce::String& text, int x, int width)
@@ -143,3 +145,4 @@ juce::String MidiInFilterComponent::noteName (int note)
 
     return juce::String (names[note % 12]) + juce::String (note / 12 - 2);
 }
+} // namespace fondline

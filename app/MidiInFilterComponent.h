@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace fondline
+{
 class MidiInFilter;
 
 /** The MIDI-in filter window's content: restricts what reaches the bass line
@@ -55,3 +57,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInFilterComponent)
 };
+} // namespace fondline

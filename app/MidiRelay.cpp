@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+namespace fondline
+{
 MidiRelay::MidiRelay() : juce::Thread ("MIDI relay")
 {
     sem_init (&messagesWaiting, 0, 0);
@@ -52,3 +54,4 @@ void MidiRelay::run()
         delivered.signal();
     }
 }
+} // namespace fondline

@@ -8,6 +8,8 @@
 
 #include <semaphore.h>
 
+namespace fondline
+{
 /** Hands MIDI messages from the JACK process thread to a recipient that may
     block (one that sends to MIDI output devices), on a thread of its own,
     "MIDI relay". Pushing neither blocks, locks nor allocates (it posts a
@@ -38,3 +40,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MidiRelay)
 };
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "StaleTemporaryFiles.h"
 
+namespace fondline
+{
 void removeStaleTemporaryFilesOf (const juce::File& target, bool hidden)
 {
     const auto folder = target.getParentDirectory();
@@ -20,3 +22,4 @@ void removeStaleTemporaryFilesOf (const juce::File& target, bool hidden)
             file.deleteFile();
     }
 }
+} // namespace fondline

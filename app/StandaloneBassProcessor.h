@@ -3,6 +3,8 @@
 #include "bass/BassProcessor.h"
 #include "ui/BassEditor.h"
 
+namespace fondline
+{
 /** The processor the standalone application creates: the bass processor with
     its editor.
 
@@ -37,3 +39,4 @@ public:
 private:
     bool filtersEachBlock() const noexcept override { return false; }
 };
+} // namespace fondline

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace fondline
+{
 BassProcessor::BassProcessor (bool, bool, const juce::String& patchName, Tone initialTone, int initialOctaveTranspose,
                               int initialLowestNote, AllNoteRemoverExternal* remover, bool initialDoNotRelease)
 {
@@ -160,3 +162,4 @@ void BassProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (restored.doNotRelease != requested.doNotRelease)
         requestDoNotRelease (restored.doNotRelease);
 }
+} // namespace fondline

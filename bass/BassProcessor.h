@@ -7,6 +7,8 @@
 #include "hosting/AudioProcessorWithExternalPlugin.h"
 #include "synth/EquasynAudioProcessor.h"
 
+namespace fondline
+{
 /** The standalone's bass processor: the bass-line rule on top of the formula
     synthesizer, with a choice of tone that decides what plays the bass line.
 
@@ -87,3 +89,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassProcessor)
 };
+} // namespace fondline

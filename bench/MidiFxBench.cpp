@@ -9,6 +9,8 @@
 
 #include <random>
 
+using namespace fondline;
+
 namespace
 {
 constexpr int blockSize = 512;

@@ -2,6 +2,8 @@
 
 #include "synth/EquasynAudioProcessor.h"
 
+namespace fondline
+{
 /** Shared by the benchmarks: the host block they render. */
 namespace BenchClock
 {
@@ -53,3 +55,4 @@ public:
     juce::AudioBuffer<float> audio;
     juce::MidiBuffer midi;
 };
+} // namespace fondline

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace fondline;
+
 namespace
 {
 constexpr double rate = 48000.0;

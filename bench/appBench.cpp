@@ -16,6 +16,8 @@
 #include <csignal>
 #include <ctime>
 
+using namespace fondline;
+
 namespace
 {
 constexpr double rate = 48000.0;

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace fondline;
+
 namespace
 {
 using BenchClock::hostBlockLength;

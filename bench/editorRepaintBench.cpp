@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace fondline;
+
 namespace
 {
 /** JUCE's GUI, for the whole run (no display is needed to paint into images). */

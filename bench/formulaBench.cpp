@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace fondline;
+
 namespace
 {
 /** The wave form of "Heavy Bass Guitar", the default tone: a velocity-blended

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace fondline;
+
 namespace
 {
 constexpr int heavyBassGuitar = 65;

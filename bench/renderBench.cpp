@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+using namespace fondline;
+
 namespace
 {
 using BenchClock::hostBlockLength;

@@ -9,6 +9,8 @@
 
 #include <random>
 
+using namespace fondline;
+
 namespace
 {
 struct Timed

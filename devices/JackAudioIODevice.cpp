@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace fondline
+{
 namespace
 {
 /** The audio input ports of one client, by full name, in the server's order. */
@@ -308,3 +310,4 @@ void JackAudioIODevice::process (int numFrames) noexcept
     bass.endCycle();
     keys.endCycle();
 }
+} // namespace fondline

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <vector>
 
+namespace fondline
+{
 /** The program's JACK client as an audio device: one client that carries the
     audio outputs ("out_1", "out_2", ..., one per input port of the client it
     plays to, connected to those the device manager asks for) and the MIDI
@@ -106,3 +108,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackAudioIODevice)
 };
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <jack/jack.h>
 
+namespace fondline
+{
 namespace
 {
 void ignoreJackMessage (const char*) {}
@@ -67,3 +69,4 @@ juce::AudioIODevice* JackAudioIODeviceType::createDevice (const juce::String& ou
         return nullptr;
     return new JackAudioIODevice (clientName, outputDeviceName, midiPorts);
 }
+} // namespace fondline

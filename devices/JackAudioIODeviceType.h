@@ -4,6 +4,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+namespace fondline
+{
 /** The device type "JACK" as the program offers it in its audio settings:
     each device is a client (to play to) with audio input ports, "system"
     first, and opens as a JackAudioIODevice whose MIDI ports are connected to
@@ -31,3 +33,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackAudioIODeviceType)
 };
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace fondline
+{
 void JackMidiOutput::send (const uint8_t* data, int size) noexcept
 {
     if (size <= 0 || size > maxMessageSize)
@@ -49,3 +51,4 @@ void JackMidiOutput::writeNow (const uint8_t* data, int size) noexcept
     if (buffer != nullptr)
         jack_midi_event_write (buffer, currentFrame, data, static_cast<size_t> (size));
 }
+} // namespace fondline

@@ -9,6 +9,8 @@
 
 #include <pthread.h>
 
+namespace fondline
+{
 /** What the program sends to one JACK MIDI output port.
 
     A message sent from the JACK process thread while the port's cycle runs is
@@ -64,3 +66,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (JackMidiOutput)
 };
+} // namespace fondline

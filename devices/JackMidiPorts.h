@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+namespace fondline
+{
 /** The MIDI side of the program's JACK client, as the program sees it: whom
     the input port "midi_in" feeds, and what the output ports "bass_out" and
     "keys_out" carry. It belongs to the application and outlives every JACK
@@ -26,3 +28,4 @@ public:
     /** True while a JACK device has the ports open and running. */
     std::atomic<bool> open { false };
 };
+} // namespace fondline

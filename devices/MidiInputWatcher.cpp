@@ -1,5 +1,7 @@
 #include "MidiInputWatcher.h"
 
+namespace fondline
+{
 MidiInputWatcher::MidiInputWatcher (DeviceChange added, DeviceChange removed, DeviceList list, int intervalMs)
     : deviceAdded (std::move (added)), deviceRemoved (std::move (removed)), listDevices (std::move (list)),
       known (listDevices())
@@ -30,3 +32,4 @@ void MidiInputWatcher::checkNow()
 
     known = present;
 }
+} // namespace fondline

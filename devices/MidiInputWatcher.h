@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace fondline
+{
 /** Notices MIDI input devices plugged in or removed while the program runs.
     It asks for the list of devices every interval on the message thread
     (JUCE 7.0.5 reports no change by itself on Linux) and tells the owner of
@@ -32,3 +34,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MidiInputWatcher)
 };
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "MidiMessageQueue.h"
 
+namespace fondline
+{
 MidiMessageQueue::MidiMessageQueue (int capacityInBytes)
     : fifo (capacityInBytes), ring (static_cast<size_t> (capacityInBytes))
 {
@@ -48,3 +50,4 @@ int MidiMessageQueue::pop (uint8_t* destination, int capacity) noexcept
     }
     return 0;
 }
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace fondline
+{
 /** A lock-free queue of whole MIDI messages between one producer thread and
     one consumer thread: each message is stored as two bytes of length and its
     bytes. Neither side blocks, locks or allocates; a message that finds no
@@ -38,3 +40,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MidiMessageQueue)
 };
+} // namespace fondline

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace fondline
+{
 BassLineEngine::BassLineEngine (NoteIntake& owner) : intake (owner)
 {
     pressedNotes.reserve (128);
@@ -370,3 +372,4 @@ void BassLineEngine::apply (int bits, int octave, int lowest, Tone newTone, bool
     if ((bits & doNotReleasePending) != 0)
         doNotRelease = holdLastBass;
 }
+} // namespace fondline

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <vector>
 
+namespace fondline
+{
 /** The bass-line rule and the bass MIDI generation, written once for both
     bass processors (the standalone's BassProcessor and the MIDI effect's MidiFxProcessor).
 
@@ -244,3 +246,4 @@ private:
 
     NoteIntake& intake;
 };
+} // namespace fondline

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace fondline
+{
 /** The note operations of NoteIntake implemented by the bass-line rule,
     once for both bass processors (BassProcessor and MidiFxProcessor).
 
@@ -49,3 +51,4 @@ protected:
         window is measured on it. */
     virtual float eventClockRate() const noexcept = 0;
 };
+} // namespace fondline

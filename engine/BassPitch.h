@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace fondline
+{
 /** The bass pitch mapping shared by every bass generator, and the names the
     editor and the command line give to the octave and lowest-note settings. */
 namespace BassPitch
@@ -50,3 +52,4 @@ inline int lowestNoteFromName (const char* name) noexcept
     return -1;
 }
 } // namespace BassPitch
+} // namespace fondline

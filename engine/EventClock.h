@@ -1,5 +1,7 @@
 #pragma once
 
+namespace fondline
+{
 /** The clock in which a processor times its note events, relative to the
     device's sample clock. The MIDI effect counts device samples; the
     standalone counts samples of its synthesizer's internal clock, which runs
@@ -25,3 +27,4 @@ struct EventClock
         return octaves > 0 ? eventTime / 2 : (octaves < 0 ? eventTime * 2 : eventTime);
     }
 };
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "MidiInFilter.h"
 
+namespace fondline
+{
 MidiInFilter::MidiInFilter()
 {
     accepted.ensureSize (4096);
@@ -42,3 +44,4 @@ void MidiInFilter::apply (juce::MidiBuffer& buffer)
 
     buffer.swapWith (accepted);
 }
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+namespace fondline
+{
 /** The MIDI-in filter of the standalone: one MIDI channel and a range of
     notes that reach the bass line. Its settings are written on the message
     thread (the filter window, the saved settings) and read on the MIDI and
@@ -38,3 +40,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MidiInFilter)
 };
+} // namespace fondline

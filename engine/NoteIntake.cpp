@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace fondline
+{
 NoteIntake::NoteIntake()
 {
     voiceEvents.reserve (voiceEventsCapacity);
@@ -103,3 +105,4 @@ bool NoteIntake::removeOneVoice (int note, int time, int, double* releasedVeloci
 
     return ! sustainPedalDown;
 }
+} // namespace fondline

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace fondline
+{
 /** The note-intake mix-in of every processor.
 
     Classifies incoming MIDI into note operations (insert, remove, release the
@@ -65,3 +67,4 @@ public:
     /** Storage kept for voiceEvents so that steady operation never grows it. */
     static constexpr std::size_t voiceEventsCapacity = 1024;
 };
+} // namespace fondline

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace fondline
+{
 /** What plays the bass line in the standalone: its built-in synthesizer, MIDI
     output devices, or a hosted instrument plug-in. The MIDI effect always
     plays MIDI output.
@@ -32,3 +34,4 @@ constexpr Tone toneFromInt (int32_t value, Tone fallback) noexcept
 {
     return isTone (value) ? static_cast<Tone> (value) : fallback;
 }
+} // namespace fondline

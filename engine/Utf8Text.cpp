@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace fondline
+{
 namespace
 {
 /** The length of the valid UTF-8 sequence at bytes[0], or 0 when it is not one
@@ -83,3 +85,4 @@ bool isValidUtf8 (const char* bytes, size_t numBytes) noexcept
     }
     return true;
 }
+} // namespace fondline

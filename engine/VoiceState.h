@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace fondline
+{
 /** One voice record: the value type exchanged by the bass-line engine, the
     synthesizer and the MIDI generators. Always copied by value.
 
@@ -36,3 +38,4 @@ struct voiceState
     double frequency = 0.0;   ///< Hz of the sounding (transposed) pitch; 0 when nobody computed it
     double keyPosition = 0.0; ///< position of the sounding pitch on an 88-key keyboard, 0 <= p < 1
 };
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace fondline
+{
 namespace
 {
 void appendWord (juce::MemoryBlock& block, uint32_t word)
@@ -116,3 +118,4 @@ bool ChunkReader::readText (const char* tag, juce::String& text)
     text = stringFromUtf8Bytes (reinterpret_cast<const char*> (payload), length);
     return true;
 }
+} // namespace fondline

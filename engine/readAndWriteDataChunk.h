@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace fondline
+{
 /** The tagged chunk encoding of every saved block (processor states, patches).
 
     A stream is a run of chunks with no header: a four-letter tag followed
@@ -57,3 +59,4 @@ private:
     size_t size;
     size_t pos = 0;
 };
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+using namespace fondline;
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static const juce::ScopedJuceInitialiser_GUI juce;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace fondline
+{
 namespace FuzzTargets
 {
 namespace
@@ -130,3 +132,4 @@ void formula (const uint8_t* data, size_t size)
     compiled.evaluate (0, blockSize);
 }
 } // namespace FuzzTargets
+} // namespace fondline

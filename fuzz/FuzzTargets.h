@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace fondline
+{
 /** The fuzz targets: each takes arbitrary bytes as one kind of input that
     comes from outside (a file, a host's saved state, a typed formula) and
     runs it through the code that reads it, then a little further, as the
@@ -50,3 +52,4 @@ inline constexpr Named all[] = {
     { "bass_state", bassState }, { "midifx_state", midiFxState }, { "formula", formula },
 };
 } // namespace FuzzTargets
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "AudioProcessorWithExternalPlugin.h"
 
+namespace fondline
+{
 ExternalPluginOwner::~ExternalPluginOwner()
 {
     if (externalInstance != nullptr)
@@ -79,3 +81,4 @@ ExternalPluginWindowOwner::~ExternalPluginWindowOwner()
 {
     externalPluginWindow.reset();
 }
+} // namespace fondline

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace fondline
+{
 class ExternalPluginWindowOwner;
 
 /** Mix-in of the standalone's bass processor: holds the hosted external
@@ -85,3 +87,4 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE (ExternalPluginWindowOwner)
 };
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "ExternalInstrumentLoader.h"
 
+namespace fondline
+{
 namespace
 {
 constexpr double initialSampleRate = 48000.0;
@@ -90,3 +92,4 @@ std::unique_ptr<juce::AudioPluginInstance> createExternalInstrument (const juce:
     return fail (error, "not a plug-in identifier (expected a VST-2 .so file, a .vst3 bundle or an LV2 URI): "
                             + name.quoted());
 }
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace fondline
+{
 /** Creates an external instrument at 48000 Hz with 64-sample blocks, the
     format picked from the identifier:
     - an existing file ending ".so": a VST-2 plug-in;
@@ -14,3 +16,4 @@
     exist). */
 std::unique_ptr<juce::AudioPluginInstance> createExternalInstrument (const juce::String& identifier,
                                                                      juce::String& error);
+} // namespace fondline

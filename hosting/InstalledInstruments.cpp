@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace fondline
+{
 namespace
 {
 void addLv2Instruments (std::vector<InstalledInstrument>& found)
@@ -90,3 +92,4 @@ std::vector<InstalledInstrument> findInstalledInstruments()
                       });
     return found;
 }
+} // namespace fondline

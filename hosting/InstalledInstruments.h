@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace fondline
+{
 /** An instrument found installed on the machine, as the chooser lists it. */
 struct InstalledInstrument
 {
@@ -27,3 +29,4 @@ std::vector<InstalledInstrument> findInstalledInstruments();
     recursively), named after their files. */
 std::vector<InstalledInstrument> findInstrumentFiles (const juce::FileSearchPath& vst3Folders,
                                                       const juce::FileSearchPath& vst2Folders);
+} // namespace fondline

@@ -3,6 +3,8 @@
 #include "engine/BassPitch.h"
 #include "engine/readAndWriteDataChunk.h"
 
+namespace fondline
+{
 namespace
 {
 juce::StringArray lowestNoteChoices()
@@ -208,3 +210,4 @@ void MidiFxProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (restored.doNotRelease != requested.doNotRelease)
         doNotReleaseParameter->setIndexNotifyingHost (restored.doNotRelease ? 1 : 0);
 }
+} // namespace fondline

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace fondline
+{
 /** The MIDI-effect form of the bass processor ("Fondline MIDI FX").
 
     Each block it takes the host's MIDI, follows the played keys with the
@@ -98,3 +100,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiFxProcessor)
 };
+} // namespace fondline

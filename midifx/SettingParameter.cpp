@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace fondline
+{
 SettingParameter::SettingParameter (const juce::String& identifier, const juce::String& parameterName,
                                     const juce::StringArray& choiceNames, int defaultChoice, bool switchParameter,
                                     Handler onChange)
@@ -47,3 +49,4 @@ float SettingParameter::valueOf (int choice) const noexcept
 {
     return static_cast<float> (choice) / static_cast<float> (choices.size() - 1);
 }
+} // namespace fondline

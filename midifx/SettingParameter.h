@@ -5,6 +5,8 @@
 #include <atomic>
 #include <functional>
 
+namespace fondline
+{
 /** A host parameter standing for one setting of the MIDI effect: a choice
     among named values ("octave", "lowest note", "do not release").
 
@@ -50,3 +52,4 @@ private:
     const Handler handler;
     std::atomic<int> index;
 };
+} // namespace fondline

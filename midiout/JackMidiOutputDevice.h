@@ -4,6 +4,8 @@
 
 #include "devices/JackMidiOutput.h"
 
+namespace fondline
+{
 /** A JACK MIDI output port as the router sends to it: each message goes to
     the port's JackMidiOutput, which writes it at the current frame when sent
     within the port's cycle, and at the next cycle's start otherwise. */
@@ -20,3 +22,4 @@ public:
 private:
     JackMidiOutput& port;
 };
+} // namespace fondline

@@ -2,6 +2,8 @@
 
 #include "JackMidiOutputDevice.h"
 
+namespace fondline
+{
 JackPortRouterSlots::JackPortRouterSlots (JackMidiPorts& ports)
 {
     slots.bass = std::make_unique<JackMidiOutputDevice> (ports.bassOutput);
@@ -17,3 +19,4 @@ JackPortRouter::JackPortRouter (JackMidiPorts& ports, const std::atomic<int>& ba
 }
 
 JackPortRouter::~JackPortRouter() = default;
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include "devices/JackMidiPorts.h"
 
+namespace fondline
+{
 /** The two output slots of a JackPortRouter, each holding its port for good;
     a base of the router, so that they exist before the router takes them. */
 struct JackPortRouterSlots
@@ -35,3 +37,4 @@ public:
 private:
     JackMidiPorts& jackPorts;
 };
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace fondline
+{
 namespace
 {
 int clampChannel (int channel) noexcept
@@ -409,3 +411,4 @@ void MidiOutRouter::send (Output& output, const juce::MidiMessage& message)
     else if (output.slot != nullptr)
         output.slot->sendMessageNow (message);
 }
+} // namespace fondline

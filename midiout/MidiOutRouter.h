@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace fondline
+{
 /** The MIDI-output router: when the tone is MIDI output, it splits what the
     musician plays, straight from the MIDI input thread, into the bass line on
     the bass output and the other keys on the other-notes output.
@@ -186,3 +188,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiOutRouter)
 };
+} // namespace fondline

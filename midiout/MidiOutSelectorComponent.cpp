@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace fondline
+{
 MidiOutSelectorComponent::StopMessageThread::StopMessageThread (juce::Label& labelToClear, int delay)
     : juce::Thread ("stop message thread"), label (labelToClear), delayMs (delay)
 {
@@ -167,3 +169,4 @@ void MidiOutSelectorComponent::sendProgramChangeMessage (std::unique_ptr<MidiOut
     statusLabel.setText (TRANS ("MIDI program change message sent."), juce::dontSendNotification);
     messageClearer->restart();
 }
+} // namespace fondline

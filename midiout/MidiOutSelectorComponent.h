@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+namespace fondline
+{
 /** The content of the application's "MIDI Out" window: for the bass-line
     output and the other-notes output, a device box, a channel box and a
     program box that sends a program change, plus a status line.
@@ -96,3 +98,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiOutSelectorComponent)
 };
+} // namespace fondline

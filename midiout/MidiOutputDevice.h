@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace fondline
+{
 /** One open MIDI output device, as the router and the selector send to it.
 
     The application's devices wrap juce::MidiOutput (SystemMidiOutputs.h); the
@@ -17,3 +19,4 @@ public:
     /** Sends one complete message at once. */
     virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
 };
+} // namespace fondline

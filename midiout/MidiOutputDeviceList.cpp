@@ -2,6 +2,8 @@
 
 #include "MidiOutputSlots.h"
 
+namespace fondline
+{
 std::unique_ptr<MidiOutputDevice> MidiOutputDeviceList::openDeviceNamed (const juce::String& name)
 {
     for (const auto& device : getAvailableDevices())
@@ -23,3 +25,4 @@ bool openMIDIoutDeviceFromName (juce::String& name, const juce::PropertySet& set
     slots.exchange (slot, std::move (device));
     return true;
 }
+} // namespace fondline

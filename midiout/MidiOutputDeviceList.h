@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace fondline
+{
 /** The MIDI output devices the system offers: their names in the order the
     system lists them, and a way to open one. The application's list is the
     system's (SystemMidiOutputs.h); tests supply their own. */
@@ -35,3 +37,4 @@ class MidiOutputSlots;
 bool openMIDIoutDeviceFromName (juce::String& name, const juce::PropertySet& settings, const juce::String& key,
                                 MidiOutputDeviceList& devices, MidiOutputSlots& slots,
                                 std::unique_ptr<MidiOutputDevice>& slot);
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace fondline
+{
 /** The application's two MIDI output slots, each holding the device open for
     one output or none: the bass line and the other keys.
 
@@ -28,3 +30,4 @@ public:
     std::unique_ptr<MidiOutputDevice> otherNotes; ///< the other keys ("moNoFondlineName")
     juce::CriticalSection lock;
 };
+} // namespace fondline

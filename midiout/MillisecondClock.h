@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace fondline
+{
 /** Wall-clock milliseconds for the router's time windows: unsigned 32-bit,
     wrapping, compared by unsigned differences. */
 class MillisecondClock
@@ -24,3 +26,4 @@ public:
         return clock;
     }
 };
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "SystemMidiOutputs.h"
 
+namespace fondline
+{
 namespace
 {
 class SystemMidiOutputDevice final : public MidiOutputDevice
@@ -26,3 +28,4 @@ std::unique_ptr<MidiOutputDevice> SystemMidiOutputs::openDevice (const juce::Str
         return nullptr;
     return std::make_unique<SystemMidiOutputDevice> (std::move (output));
 }
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace fondline
+{
 namespace
 {
 const void* findFeature (const LV2_Feature* const* features, const char* uri)
@@ -114,3 +116,4 @@ uint32_t Lv2Editor::setOptions (const LV2_Options_Option* options)
     return juceOptions != nullptr ? juceOptions->set (juceEditor, options)
                                   : static_cast<uint32_t> (LV2_OPTIONS_ERR_UNKNOWN);
 }
+} // namespace fondline

@@ -8,6 +8,8 @@
 #include <array>
 #include <vector>
 
+namespace fondline
+{
 /** The LV2 plug-in's editor: JUCE's LV2 editor of the MIDI effect, which
     also tells the host of every setting it changes.
 
@@ -54,3 +56,4 @@ private:
     const LV2UI_Touch* const touch;
     std::array<int, Lv2SettingPorts::numSettings> settingsSeen {};
 };
+} // namespace fondline

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace fondline
+{
 namespace
 {
 const LV2_URID_Map* findUridMap (const LV2_Feature* const* features)
@@ -153,3 +155,4 @@ void Lv2Plugin::dropParameterMessages() noexcept
     }
     output->atom.size = static_cast<uint32_t> (write);
 }
+} // namespace fondline

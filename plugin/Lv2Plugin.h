@@ -7,6 +7,8 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+namespace fondline
+{
 /** One instance of the LV2 plug-in: JUCE's LV2 instance of the MIDI effect,
     seen by the host through the ports this bundle's Turtle declares.
 
@@ -63,3 +65,4 @@ private:
     const uint32_t juceFirstPort;
     const LV2_URID atomObject, atomBlank, patchSet;
 };
+} // namespace fondline

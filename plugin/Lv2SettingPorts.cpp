@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace fondline
+{
 Lv2SettingPorts::Lv2SettingPorts (MidiFxProcessor& processorToFollowThePorts) : processor (processorToFollowThePorts)
 {
     // A host starts each port at its default (the Turtle's lv2:default),
@@ -109,3 +111,4 @@ SettingParameter& Lv2SettingPorts::parameter (Setting setting) const noexcept
     }
     return processor.getDoNotReleaseParameter();
 }
+} // namespace fondline

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace fondline
+{
 /** The MIDI effect's three settings as the LV2 plug-in's control input ports
     "octave" (-1..-5), "lowest_note" (the MIDI note 35..53, "B-1".."F1") and
     "do_not_release" (0 off, 1 on), which every LV2 host shows, automates and
@@ -58,3 +60,4 @@ private:
     std::array<const float*, numSettings> ports {};
     std::array<std::atomic<float>, numSettings> lastPortValues;
 };
+} // namespace fondline

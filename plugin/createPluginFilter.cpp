@@ -4,6 +4,8 @@
 
 #include <utility>
 
+using namespace fondline;
+
 namespace
 {
 thread_local MidiFxProcessor* processorCreatedOnThisThread = nullptr;

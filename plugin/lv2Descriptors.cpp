@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using namespace fondline;
+
 extern "C" const LV2_Descriptor* fondlineJuceLv2Descriptor (uint32_t index);
 extern "C" const LV2UI_Descriptor* fondlineJuceLv2UiDescriptor (uint32_t index);
 

@@ -7,6 +7,8 @@
 
 #include <iostream>
 
+using namespace fondline;
+
 int main (int argc, char* argv[])
 {
     if (argc != 2)

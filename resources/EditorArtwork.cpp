@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace fondline
+{
 namespace EditorArtwork
 {
 namespace
@@ -277,3 +279,4 @@ const std::vector<Picture>& pictures()
     return all;
 }
 } // namespace EditorArtwork
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace fondline
+{
 /** Draws the editor's artwork: the brushed-metal panel, the product name and
     the three captions. The PNGs in resources/images are what these functions
     draw (fondline_artwork_generator writes them; a test checks they agree). */
@@ -29,3 +31,4 @@ struct Picture
 /** The five images, in the order the editor loads them. */
 const std::vector<Picture>& pictures();
 } // namespace EditorArtwork
+} // namespace fondline

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace fondline
+{
 FactoryPatches::StoredPatch FactoryPatches::get (int index)
 {
     StoredPatch patch;
@@ -14,3 +16,4 @@ FactoryPatches::StoredPatch FactoryPatches::get (int index)
         patch.size = 0;
     return patch;
 }
+} // namespace fondline

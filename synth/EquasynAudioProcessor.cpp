@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace fondline
+{
 namespace
 {
 
@@ -405,3 +407,4 @@ void EquasynAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int n
     for (int channel = 1; channel < std::min (2, buffer.getNumChannels()); ++channel)
         buffer.copyFrom (channel, 0, buffer, 0, 0, numSamples);
 }
+} // namespace fondline

@@ -11,6 +11,8 @@
 
 #include <atomic>
 
+namespace fondline
+{
 /** The formula synthesizer (Equasyn) as an audio processor: it holds a patch
     (SynthPatch) and the voice that plays it (SynthVoice), and owns what the
     host sees: the parameters, the patch as the processor's state, and the
@@ -171,3 +173,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EquasynAudioProcessor)
 };
+} // namespace fondline

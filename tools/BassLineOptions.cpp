@@ -3,6 +3,8 @@
 #include "engine/BassPitch.h"
 #include "engine/readAndWriteDataChunk.h"
 
+namespace fondline
+{
 BassLineOptions BassLineOptions::parse (CommandLine& line)
 {
     BassLineOptions options;
@@ -32,3 +34,4 @@ void BassLineOptions::restoreInto (juce::AudioProcessor& processor) const
     writeIntChunk (state, "DNRL", doNotRelease ? 1 : 0);
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 }
+} // namespace fondline

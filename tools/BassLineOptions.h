@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace fondline
+{
 /** The bass-line settings every subcommand takes (--octave, --lowest,
     --do-not-release), handed to a processor the way a host restores a saved
     state: before the first block, with no note-off burst. */
@@ -18,3 +20,4 @@ struct BassLineOptions
 
     void restoreInto (juce::AudioProcessor& processor) const;
 };
+} // namespace fondline

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace fondline
+{
 namespace
 {
 int64_t blockOf (const MidiPerformance::Event& event, const BlockRunner::Settings& settings)
@@ -113,3 +115,4 @@ void BlockRunner::run (juce::AudioProcessor& processor, const MidiPerformance& p
 
     processor.releaseResources();
 }
+} // namespace fondline

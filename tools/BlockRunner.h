@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace fondline
+{
 /** Plays a performance into a processor block by block, exactly as a host
     calls it: each event enters in the block that holds its sample position,
     at its offset in that block; blocks run from sample 0 through the block
@@ -41,3 +43,4 @@ public:
     static void run (juce::AudioProcessor& processor, const MidiPerformance& performance, const Settings& settings,
                      const BlockCallback& afterBlock);
 };
+} // namespace fondline

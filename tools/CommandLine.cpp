@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+namespace fondline
+{
 CommandLine::CommandLine (const juce::StringArray& args, std::initializer_list<Option> declared)
 {
     bool optionsEnded = false;
@@ -135,3 +137,4 @@ int CommandErrors::work (const juce::String& what, const juce::String& message) 
 {
     return work (what + ": " + message);
 }
+} // namespace fondline

@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 
+namespace fondline
+{
 /** The command line of one subcommand: its positional arguments and its
     options, checked against the options the subcommand declares.
 
@@ -53,3 +55,4 @@ struct CommandErrors
     int work (const juce::String& message) const;
     int work (const juce::String& what, const juce::String& message) const;
 };
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace fondline
+{
 namespace
 {
 /** A byte range [offset, offset + count * size) lies inside a file of fileSize bytes. */
@@ -90,3 +92,4 @@ bool isCompleteElfLibrary (const juce::File& file, juce::String& reason)
     reason = "is not an ELF shared library";
     return false;
 }
+} // namespace fondline

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <iostream>
 
+namespace fondline
+{
 namespace
 {
 const CommandErrors errors { "formula" };
@@ -139,3 +141,4 @@ int runFormulaCommand (const juce::StringArray& args)
     printValues (synth, formula, frequency, velocity, samples);
     return 0;
 }
+} // namespace fondline

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <optional>
 
+namespace fondline
+{
 namespace
 {
 const CommandErrors errors { "fx" };
@@ -120,3 +122,4 @@ juce::String describeBassLine (const std::vector<MidiPerformance::Event>& bassLi
         noteOns += event.message.isNoteOn() ? 1 : 0;
     return juce::String (static_cast<int> (bassLine.size())) + " events, " + juce::String (noteOns) + " bass notes";
 }
+} // namespace fondline

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace fondline
+{
 /** `fondline-cli fx`: runs the MIDI effect over a MIDI file and writes the
     bass line it returns. Returns the exit status. */
 int runFxCommand (const juce::StringArray& args);
@@ -20,3 +22,4 @@ std::vector<MidiPerformance::Event> runMidiEffect (const MidiPerformance& perfor
 
 /** "N events, M bass notes" for a bass line. */
 juce::String describeBassLine (const std::vector<MidiPerformance::Event>& bassLine);
+} // namespace fondline

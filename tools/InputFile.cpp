@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace fondline
+{
 bool readInputFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& contents, juce::String& error)
 {
     // Opened without blocking, so that a pipe without a writer cannot hold the run.
@@ -67,3 +69,4 @@ bool readInputFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& 
     contents.setSize (done);
     return true;
 }
+} // namespace fondline

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace fondline
+{
 namespace
 {
 uint32_t readBigEndian (const uint8_t* p, int numBytes)
@@ -279,3 +281,4 @@ bool writeMidiOutput (OutputFile& output, const MidiPerformance& performance,
     }
     return true;
 }
+} // namespace fondline

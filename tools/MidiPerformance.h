@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+namespace fondline
+{
 /** What a musician played, read from a Standard MIDI File (type 0 or 1).
 
     Every channel and system-exclusive event of every track, merged in time
@@ -52,3 +54,4 @@ public:
     commit several files together and a failure leaves nothing behind. */
 bool writeMidiOutput (OutputFile& output, const MidiPerformance& performance,
                       const std::vector<MidiPerformance::Event>& events, juce::String& error);
+} // namespace fondline

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace fondline
+{
 namespace
 {
 /** What every command says of an output that is a folder. */
@@ -162,3 +164,4 @@ int checkOutputFiles (const CommandErrors& errors, const std::vector<FileArgumen
 
     return 0;
 }
+} // namespace fondline

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace fondline
+{
 /** A file a command writes. Everything goes into a temporary file beside the
     target, which takes the target's place only when the run commits; a run
     that fails, returns early or is stopped by SIGINT, SIGTERM or SIGHUP
@@ -54,3 +56,4 @@ struct FileArgument
     argument ends in '/'. */
 int checkOutputFiles (const CommandErrors& errors, const std::vector<FileArgument>& inputs,
                       const std::vector<FileArgument>& outputs);
+} // namespace fondline

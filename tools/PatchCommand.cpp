@@ -11,6 +11,8 @@
 
 #include <iostream>
 
+namespace fondline
+{
 namespace
 {
 const CommandErrors errors { "patch" };
@@ -132,3 +134,4 @@ int runPatchCommand (const juce::StringArray& args)
         return dump (positionals[1]);
     return build (positionals[1], line.value ("-o"));
 }
+} // namespace fondline

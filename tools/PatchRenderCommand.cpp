@@ -15,6 +15,8 @@
 #include <iostream>
 #include <optional>
 
+namespace fondline
+{
 namespace
 {
 const CommandErrors errors { "patch render" };
@@ -185,3 +187,4 @@ int runPatchRenderCommand (const juce::StringArray& args)
     std::cout << wav.summaryLine ((juce::Time::getMillisecondCounterHiRes() - startedMs) / 1000.0) << std::endl;
     return 0;
 }
+} // namespace fondline

@@ -5,6 +5,8 @@
 #include "synth/EquasynAudioProcessor.h"
 #include "synth/patch/PatchText.h"
 
+namespace fondline
+{
 namespace
 {
 bool readIndexed (const juce::String& argument, juce::MemoryBlock& bytes, juce::String& error)
@@ -77,3 +79,4 @@ bool PatchSource::read (const juce::String& argument, juce::MemoryBlock& bytes, 
     error = argument + ": no patch of that name, and no such file";
     return false;
 }
+} // namespace fondline

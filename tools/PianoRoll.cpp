@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace fondline
+{
 namespace
 {
 constexpr int pixelsPerSecond = 80;
@@ -129,3 +131,4 @@ juce::Image drawPianoRoll (const std::vector<MidiPerformance::Event>& played,
     }
     return image;
 }
+} // namespace fondline

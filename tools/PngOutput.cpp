@@ -1,5 +1,7 @@
 #include "PngOutput.h"
 
+namespace fondline
+{
 bool writePng (OutputFile& output, const juce::Image& image, juce::String& error)
 {
     bool written = false;
@@ -13,3 +15,4 @@ bool writePng (OutputFile& output, const juce::Image& image, juce::String& error
         error = "cannot write the file";
     return written;
 }
+} // namespace fondline

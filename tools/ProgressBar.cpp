@@ -5,6 +5,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace fondline
+{
 ProgressBar::ProgressBar (int64_t totalSamples) : total (totalSamples), shown (isatty (STDERR_FILENO) != 0) {}
 
 ProgressBar::~ProgressBar()
@@ -29,3 +31,4 @@ void ProgressBar::finish()
         std::cerr << "\r" << std::string (width + 8, ' ') << "\r" << std::flush;
     lastPercent = -1;
 }
+} // namespace fondline

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace fondline
+{
 /** A bar on stderr while a long run lasts, shown only when stderr is a
     terminal; cleared when the run finishes. */
 class ProgressBar
@@ -22,3 +24,4 @@ private:
     bool shown;
     int lastPercent = -1;
 };
+} // namespace fondline

@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+namespace fondline
+{
 namespace
 {
 const CommandErrors errors { "render" };
@@ -302,3 +304,4 @@ int runRenderCommand (const juce::StringArray& args)
     std::cout << wav.summaryLine (elapsed) << std::endl;
     return 0;
 }
+} // namespace fondline

@@ -12,6 +12,8 @@
 #include <iostream>
 #include <limits>
 
+namespace fondline
+{
 namespace
 {
 const CommandErrors errors { "route" };
@@ -246,3 +248,4 @@ int runRouteCommand (const juce::StringArray& args)
               << " messages, " << countNoteOns (otherNotes) << " notes" << std::endl;
     return 0;
 }
+} // namespace fondline

@@ -10,6 +10,8 @@
 
 #include <iostream>
 
+namespace fondline
+{
 namespace
 {
 const CommandErrors errors { "snapshot" };
@@ -112,3 +114,4 @@ int runSnapshotCommand (const juce::StringArray& args)
               << std::endl;
     return 0;
 }
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "SoundingNotes.h"
 
+namespace fondline
+{
 void SoundingNotes::hear (const juce::MidiMessage& message) noexcept
 {
     if (! message.isNoteOnOrOff())
@@ -20,3 +22,4 @@ std::vector<juce::MidiMessage> SoundingNotes::noteOffs() const
                                                             static_cast<juce::uint8> (0)));
     return offs;
 }
+} // namespace fondline

@@ -6,6 +6,8 @@
 #include <bitset>
 #include <vector>
 
+namespace fondline
+{
 /** The notes a stream of MIDI messages leaves sounding, channel by channel:
     a note-on starts one, a note-off (or a note-on of velocity 0) ends it.
     The commands that write MIDI files end at the file's end every note still
@@ -21,3 +23,4 @@ public:
 private:
     std::array<std::bitset<128>, 16> sounding;
 };
+} // namespace fondline

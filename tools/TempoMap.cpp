@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace fondline
+{
 TempoMap::TempoMap (short timeFormat, const juce::MidiMessageSequence& tempoEvents)
 {
     if (timeFormat < 0)
@@ -54,3 +56,4 @@ int64_t TempoMap::nearestTick (double seconds) const
     const double exact = segment.tick + (seconds - segment.seconds) / segment.secondsPerTick;
     return std::max<int64_t> (0, static_cast<int64_t> (std::floor (exact + 0.5)));
 }
+} // namespace fondline

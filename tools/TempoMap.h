@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace fondline
+{
 /** The tempo map of a Standard MIDI File: ticks to seconds and back.
 
     120 bpm until the first tempo event; tempo events of every track count;
@@ -31,3 +33,4 @@ private:
 
     std::vector<Segment> segments;
 };
+} // namespace fondline

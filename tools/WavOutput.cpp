@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace fondline
+{
 WavOutput::WavOutput (const juce::File& targetFile, double sampleRate, int numChannels)
     : target (targetFile), rate (sampleRate), output (targetFile)
 {
@@ -78,3 +80,4 @@ juce::String WavOutput::summaryLine (double elapsedSeconds) const
     return "wrote " + target.getFullPathName() + ": " + juce::String (length, 3) + " s, real-time factor "
            + juce::String (length > 0.0 ? elapsedSeconds / length : 0.0, 4) + ", peak " + peakText + " dBFS";
 }
+} // namespace fondline

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace fondline
+{
 /** A 32-bit float WAV file written block by block. The samples go into a
     temporary file beside the target, which replaces the target only when the
     run commits, so a failed run leaves no file, not even a partial one. Keeps
@@ -48,3 +50,4 @@ private:
     float peakLevel = 0.0f;
     int64_t written = 0;
 };
+} // namespace fondline

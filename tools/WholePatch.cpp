@@ -2,6 +2,8 @@
 
 #include "synth/patch/PatchText.h"
 
+namespace fondline
+{
 namespace
 {
 /** What stopped the loader at byte offset of the patch. */
@@ -51,3 +53,4 @@ bool loadWholePatch (EquasynAudioProcessor& synthesizer, const juce::MemoryBlock
     }
     return true;
 }
+} // namespace fondline

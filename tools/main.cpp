@@ -14,6 +14,8 @@
 #include <iostream>
 #include <new>
 
+using namespace fondline;
+
 namespace
 {
 const char* const usage = "usage: fondline-cli SUBCOMMAND [arguments]\n"

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <map>
 
+namespace fondline
+{
 BassEditor::BassEditor (BassProcessor& audioProcessor)
     : BassLineEditorBase (audioProcessor, audioProcessor),
       ExternalPluginWindowOwner (pluginEditorButton.get(), &audioProcessor),
@@ -364,3 +366,4 @@ void BassEditor::showInstrumentMessage (const juce::String& message)
     instrumentMessage.setTooltip (message);
     instrumentMessage.setVisible (message.isNotEmpty());
 }
+} // namespace fondline

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace fondline
+{
 /** The application's editor, the content of its main window: the tone box
     (the factory bass tones, the user's bass patches, "MIDI Output",
     "External Plugin" with the loaded instrument's name), the octave, the lowest note, "do not release", the
@@ -105,3 +107,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassEditor)
 };
+} // namespace fondline

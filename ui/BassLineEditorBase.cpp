@@ -4,6 +4,8 @@
 
 #include <EditorImages.h>
 
+namespace fondline
+{
 namespace
 {
 juce::Image loadImage (const char* data, int size)
@@ -158,3 +160,4 @@ void BassLineEditorBase::buttonClicked (juce::Button* button)
     if (button == doNotReleaseButton.get())
         chooseDoNotRelease (button->getToggleState());
 }
+} // namespace fondline

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace fondline
+{
 /** What both forms of BassEditor share: the 750 x 155 brushed-metal
     panel with its artwork, every control at its place, and the settings both
     processors have (octave, lowest note, "do not release"), changed through
@@ -98,3 +100,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BassLineEditorBase)
 };
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "BrushedMetalLookAndFeel.h"
 
+namespace fondline
+{
 namespace
 {
 /** x' = x + y: a rectangle drawn under it leans to the right as it goes down. */
@@ -299,3 +301,4 @@ juce::Label* BrushedMetalLookAndFeel::createSliderTextBox (juce::Slider& slider)
     label->setColour (juce::TextEditor::highlightColourId, juce::Colour (0xffbcbcff));
     return label;
 }
+} // namespace fondline

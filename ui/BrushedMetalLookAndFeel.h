@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace fondline
+{
 /** The look of both editors: controls carved out of, or standing on, the
     editor's brushed-metal background.
 
@@ -79,3 +81,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (BrushedMetalLookAndFeel)
 };
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "LevelWarning.h"
 
+namespace fondline
+{
 LevelWarning::LevelWarning (std::atomic<bool>& levelFlag, juce::Component& warnedControl)
     : flag (levelFlag), control (warnedControl)
 {
@@ -42,3 +44,4 @@ void LevelWarning::paintOver (juce::Graphics& g) const
     g.setColour (juce::Colour (colour));
     g.fillRect (control.getBounds());
 }
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+namespace fondline
+{
 /** Shows for a moment, on a control, that the synthesizer's output passed the
     warning level.
 
@@ -43,3 +45,4 @@ private:
     bool showing = false;
     juce::uint32 shownUntil = 0;
 };
+} // namespace fondline

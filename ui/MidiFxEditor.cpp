@@ -1,5 +1,7 @@
 #include "MidiFxEditor.h"
 
+namespace fondline
+{
 MidiFxEditor::MidiFxEditor (MidiFxProcessor& audioProcessor)
     : BassLineEditorBase (audioProcessor, audioProcessor), fx (audioProcessor)
 {
@@ -30,3 +32,4 @@ void MidiFxEditor::resized()
     octaveTransposeBox->setBounds (octaveTransposeBoxRectangle);
     lowestNoteBox->setBounds (lowestNoteRectangle);
 }
+} // namespace fondline

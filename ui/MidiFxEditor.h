@@ -4,6 +4,8 @@
 
 #include "midifx/MidiFxProcessor.h"
 
+namespace fondline
+{
 /** The MIDI effect's editor: the octave, the lowest note and "do not release"
     on the same panel as the application's editor, each attached to its host
     parameter: a choice here is a change gesture the host hears and records,
@@ -29,3 +31,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiFxEditor)
 };
+} // namespace fondline

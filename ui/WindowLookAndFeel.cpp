@@ -1,5 +1,7 @@
 #include "WindowLookAndFeel.h"
 
+namespace fondline
+{
 WindowLookAndFeel::WindowLookAndFeel()
     : juce::LookAndFeel_V4 (juce::LookAndFeel_V4::ColourScheme (juce::Colour (windowColour),    // window background
                                                                 juce::Colour (surfaceColour),   // widget background
@@ -12,3 +14,4 @@ WindowLookAndFeel::WindowLookAndFeel()
                                                                 juce::Colour (textColour)))     // menu text
 {
 }
+} // namespace fondline

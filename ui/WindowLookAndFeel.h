@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace fondline
+{
 /** The look of the application's windows around the editor: the main window's
     menu bar and menu, the audio settings, MIDI-in filter and MIDI Out windows.
     JUCE's own drawing in the editor's colours (lilac surfaces, the tone box's
@@ -17,3 +19,4 @@ public:
     static constexpr juce::uint32 highlightColour = 0xFF5050FF;
     static constexpr juce::uint32 textColour = 0xFF000000;
 };
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "WindowPlacement.h"
 
+namespace fondline
+{
 namespace
 {
 /** The window with its frame, as the screen sees it. */
@@ -53,3 +55,4 @@ void placeBeside (juce::Component& window, const juce::Component& mainWindow)
     const auto place = boundsBeside (main, outer, display->userArea);
     window.setTopLeftPosition (window.getScreenPosition() + place.getPosition() - outer.getPosition());
 }
+} // namespace fondline

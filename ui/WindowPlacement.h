@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace fondline
+{
 /** Where a window that the main window opens appears: beside the main window
     (below it, else to its right, its left, above it) when it fits there on the
     main window's screen, else centred on the main window; and in every case
@@ -15,3 +17,4 @@ juce::Rectangle<int> boundsBeside (juce::Rectangle<int> mainWindow, juce::Rectan
 /** Moves the top-level window beside mainWindow (see boundsBeside), counting
     the frames the window manager puts around both. */
 void placeBeside (juce::Component& window, const juce::Component& mainWindow);
+} // namespace fondline

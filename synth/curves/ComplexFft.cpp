@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace fondline
+{
 void ComplexFft::prepare (int log2Size)
 {
     if (log2Size == preparedLog2Size || log2Size < 0 || log2Size > maxLog2Size)
@@ -75,3 +77,4 @@ void ComplexFft::transform (int log2Size, complex* data, bool inverse)
             d[i] *= scale;
     }
 }
+} // namespace fondline

@@ -3,6 +3,8 @@
 #include <complex>
 #include <vector>
 
+namespace fondline
+{
 /** In-place radix-2 complex FFT, owned by WaveTableBuilder and
     created on first use.
 
@@ -33,3 +35,4 @@ private:
     std::vector<complex> twiddles;     // e^(-2 pi i k / N), k < N / 2
     std::vector<unsigned> bitReversed; // the permutation
 };
+} // namespace fondline

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace fondline
+{
 namespace
 {
 int32_t int32At (const uint8_t* p) noexcept
@@ -232,5 +234,6 @@ void DrawnCurve::writeDataChunk (juce::MemoryBlock& block, const char* tag) cons
         storeInt32 (payload.data() + 8 * k, points[k].x);
         storeInt32 (payload.data() + 8 * k + 4, points[k].y);
     }
-    ::writeDataChunk (block, tag, payload.data(), payload.size());
+    fondline::writeDataChunk (block, tag, payload.data(), payload.size());
 }
+} // namespace fondline

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace fondline
+{
 class ChunkReader;
 
 /** One drawn point of a curve: x = pixel column, y = pixel row (row 0 at the top). */
@@ -166,3 +168,4 @@ inline double DrawnCurve::func (double x) const noexcept
 
     return table[0]; // x <= x start, or NaN
 }
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace fondline
+{
 double EnvelopeEvaluator::envelopeAxis (double seconds) noexcept
 {
     return std::log1p (DrawnCurve::envelopeTimeScale * seconds);
@@ -124,3 +126,4 @@ void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, cons
         evaluateAttackOnAxis (*envelope, timeBase, axis, out, first, end, previous, slots.catchUp[s], slots.levels[s]);
     }
 }
+} // namespace fondline

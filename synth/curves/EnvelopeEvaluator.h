@@ -2,6 +2,8 @@
 
 #include "synth/curves/DrawnCurve.h"
 
+namespace fondline
+{
 /** The per-segment evaluation of the drawn envelopes, called by the renderer for each segment
     [first, end) of the internal block. Allocates nothing.
 
@@ -65,3 +67,4 @@ public:
     static void evaluateSegment (const Slots& slots, bool released, const double* releaseTime, const double* voiceTime,
                                  const double* noteTime, int first, int end, int previous) noexcept;
 };
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "synth/curves/PatchCurves.h"
 
+namespace fondline
+{
 void PatchCurves::updateWaveForm (DrawnCurve* curve)
 {
     for (int n = 0; n < numIndexed; ++n)
@@ -22,3 +24,4 @@ void PatchCurves::prepareWaveTables (double hostRate, float internalRate)
             waveTableBuilder.build (waveTables[n], *waveCurves[n]);
     }
 }
+} // namespace fondline

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace fondline
+{
 /** The drawn curves of a patch, nine of each kind: the waves (WAVEn) with
     their band-limited tables, the transfer functions (Gn), and the envelopes
     (ENVn) with their release curves. Each curve exists while a formula of
@@ -37,3 +39,4 @@ public:
     WaveTableSet waveTables[numIndexed];
     WaveTableBuilder waveTableBuilder;
 };
+} // namespace fondline

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace fondline
+{
 void WaveBandLadder::rebuild (double hostRate, float internalRate) noexcept
 {
     count = 0;
@@ -25,3 +27,4 @@ void WaveBandLadder::rebuild (double hostRate, float internalRate) noexcept
             break;
     }
 }
+} // namespace fondline

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace fondline
+{
 /** The band ladder of the wave tables: for rising fundamental
     frequencies, the number of harmonics a drawn wave may keep.
 
@@ -61,3 +63,4 @@ private:
     Entry entries[maxEntries] {};
     int count = 0;
 };
+} // namespace fondline

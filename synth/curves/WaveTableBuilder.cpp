@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace fondline
+{
 WaveTableBuilder::WaveTableBuilder() = default;
 WaveTableBuilder::~WaveTableBuilder() = default;
 
@@ -143,3 +145,4 @@ void WaveTableBuilder::readBlock (const WaveTableSet* tables, const DrawnCurve& 
     previousPhase = previous;
     band = b;
 }
+} // namespace fondline

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace fondline
+{
 /** Builds and reads the band-limited tables of drawn waves: the band ladder
     of the prepared rates, the FFT that limits a curve to each band's
     harmonics, and the lookup that picks a band from the phase step.
@@ -119,3 +121,4 @@ inline double WaveTableBuilder::read (const WaveTableSet* tables, const DrawnCur
     band = bandLadder.choose (f, band, limit);
     return interpolate (tables->table (band), phase);
 }
+} // namespace fondline

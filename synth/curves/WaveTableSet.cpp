@@ -1,5 +1,7 @@
 #include "synth/curves/WaveTableSet.h"
 
+namespace fondline
+{
 void WaveTableSet::allocate (int bandCount)
 {
     const auto count = static_cast<size_t> (bandCount < 0 ? 1 : bandCount + 1);
@@ -14,3 +16,4 @@ void WaveTableSet::release()
     std::vector<double>().swap (storage);
     std::vector<double*>().swap (pointers);
 }
+} // namespace fondline

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace fondline
+{
 /** The wave tables of one WAVE slot: (band count + 1) tables of
     2048 float64, table 0 the curve sampled over one period, table k >= 1 the
     curve limited to the harmonic count of band entry k - 1.
@@ -41,3 +43,4 @@ private:
     std::vector<double> storage;
     std::vector<double*> pointers;
 };
+} // namespace fondline

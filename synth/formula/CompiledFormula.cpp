@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace fondline
+{
 namespace
 {
 /** Puts a smoothing node between a parent and one of its children. */
@@ -610,3 +612,4 @@ int CompiledFormula::analyseNumber (std::string_view text, EvaluationFunction& s
         flags |= flagPositive;
     return flags;
 }
+} // namespace fondline

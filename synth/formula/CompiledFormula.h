@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+namespace fondline
+{
 /** One compiled formula: the analyser turns a formula text into a flat array
     of evaluation nodes, checking its types on the way.
 
@@ -129,3 +131,4 @@ public:
     CompiledFormula (const CompiledFormula&) = delete;
     CompiledFormula& operator= (const CompiledFormula&) = delete;
 };
+} // namespace fondline

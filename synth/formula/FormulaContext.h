@@ -6,6 +6,8 @@
 #include "synth/signals/SignalBuffers.h"
 #include "synth/signals/SynthClock.h"
 
+namespace fondline
+{
 /** What the nodes of a compiled formula read besides each other: the voice's
     signal buffers and random source, the clock, the time base t and t0 read
     by the play mode, the patch's drawn waves and transfer curves, and the
@@ -58,3 +60,4 @@ public:
     int internalBlockLength = 64;
     int previousInternalBlockLength = 64;
 };
+} // namespace fondline

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace fondline
+{
 // The element-wise node loops are compiled twice, for AVX2 (four doubles at
 // a time) and for generic x86-64; the processor's features choose one when
 // the program loads. Both give the same values. The evaluation functions the
@@ -423,3 +425,4 @@ const char* evaluationFunctionName (EvaluationFunction function) noexcept
             return entry.name;
     return "?";
 }
+} // namespace fondline

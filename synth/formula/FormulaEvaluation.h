@@ -2,6 +2,8 @@
 
 #include "synth/formula/FormulaTypes.h"
 
+namespace fondline
+{
 /** The evaluation functions bound to the nodes of a compiled formula.
 
     Each one first evaluates its children, then writes its own values for
@@ -59,3 +61,4 @@ void floatFuncAnal (FormulaContext*, int, FormulaNode*, int, int, int);
 
 /** The name of an evaluation function as written above, or "?" for any other. */
 const char* evaluationFunctionName (EvaluationFunction function) noexcept;
+} // namespace fondline

@@ -2,6 +2,8 @@
 
 #include "synth/formula/FormulaText.h"
 
+namespace fondline
+{
 namespace
 {
 void mark (bool (&flags)[FormulaField::numIndexed], const juce::String& text, const char* name)
@@ -31,3 +33,4 @@ void FormulaField::setOccurence()
     usage.g = FormulaText::index_of_letter_without_another_letter_before_or_after (text, 'g') >= 0;
     usage.h = FormulaText::index_of_letter_without_another_letter_before_or_after (text, 'h') >= 0;
 }
+} // namespace fondline

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace fondline
+{
 /** One formula field of a patch (the wave form, the filter frequency and
     resonance, an oscillator frequency or an expression): its text as entered,
     the text after expansion of the user functions g and h, the last texts that
@@ -54,3 +56,4 @@ public:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FormulaField)
 };
+} // namespace fondline

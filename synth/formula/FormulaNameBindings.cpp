@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace fondline
+{
 void readBuffer (FormulaNode* node, const double* buffer)
 {
     node->ownedBlock.reset();
@@ -67,3 +69,4 @@ int getPositiveOrNull (FormulaContext*, int)
 {
     return flagOk | flagPositiveOrNull;
 }
+} // namespace fondline

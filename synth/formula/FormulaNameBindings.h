@@ -4,6 +4,8 @@
 #include "synth/formula/FormulaNode.h"
 #include "synth/formula/FormulaTypes.h"
 
+namespace fondline
+{
 /** How the names of the formula language attach to the processor: the buffer
     allocators that give a node its block (its own, or a context buffer it
     reads), and the type functions of the indexed names.
@@ -45,3 +47,4 @@ int getEnvPositiveOrNull (FormulaContext*, int index);
 int getExprType (FormulaContext*, int index);
 /** Xn, rdmn: flagOk | flagPositiveOrNull. */
 int getPositiveOrNull (FormulaContext*, int index);
+} // namespace fondline

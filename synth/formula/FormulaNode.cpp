@@ -2,6 +2,8 @@
 
 #include "synth/formula/FormulaContext.h"
 
+namespace fondline
+{
 void FormulaNode::defaultBlockAllocator (FormulaContext* context, FormulaNode* node, int blockSize)
 {
     const int size = blockSize > 0 ? blockSize : (context != nullptr ? context->getInternalBlockSize() : 0);
@@ -10,3 +12,4 @@ void FormulaNode::defaultBlockAllocator (FormulaContext* context, FormulaNode* n
         node->ownedBlock.reset (new double[static_cast<size_t> (size)]());
     node->values = node->ownedBlock.get();
 }
+} // namespace fondline

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+namespace fondline
+{
 /** One node of a compiled formula.
 
     A compiled formula is a flat array of nodes in post-order (children before
@@ -44,3 +46,4 @@ struct FormulaNode
         blockSize doubles (0: the context's internal block size). */
     static void defaultBlockAllocator (FormulaContext* context, FormulaNode* node, int blockSize);
 };
+} // namespace fondline

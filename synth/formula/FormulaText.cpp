@@ -1,5 +1,7 @@
 #include "synth/formula/FormulaText.h"
 
+namespace fondline
+{
 namespace
 {
 enum class Outcome
@@ -172,3 +174,4 @@ FormulaText::Expansion FormulaText::expandUserFunctions (const juce::String& tex
     }
     return expansion;
 }
+} // namespace fondline

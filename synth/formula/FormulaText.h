@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace fondline
+{
 /** Text searches of the patch compilation, and the expansion of the user
     functions g and h into a formula text.
 */
@@ -30,3 +32,4 @@ struct Expansion
 Expansion expandUserFunctions (const juce::String& text, const juce::String& patternG, const juce::String& patternH,
                                int maxLength);
 } // namespace FormulaText
+} // namespace fondline

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace fondline
+{
 /** The vocabulary shared by the formula analyser, its nodes and the patch
     compilation: the result flags of the type analysis, the smoothing policies
     of the nodes, and the shapes of the functions bound to the nodes.
@@ -36,3 +38,4 @@ using BufferAllocator = void (*) (FormulaContext* context, FormulaNode* node, in
 
 /** The result flags of an indexed name (index = n - 1). */
 using TypeFunction = int (*) (FormulaContext* context, int index);
+} // namespace fondline

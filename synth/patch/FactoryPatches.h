@@ -1,5 +1,7 @@
 #pragma once
 
+namespace fondline
+{
 /** The factory patches' stored bytes, the way the patch library reads them.
 
     The synthesizer only declares this table; the library that embeds the
@@ -20,3 +22,4 @@ struct StoredPatch
 /** Factory patch index (0..count - 1); an empty patch for any other index. */
 StoredPatch get (int index);
 } // namespace FactoryPatches
+} // namespace fondline

@@ -3,6 +3,8 @@
 #include "engine/readAndWriteDataChunk.h"
 #include "synth/patch/FactoryPatches.h"
 
+namespace fondline
+{
 PatchLibrary::PatchBytes PatchLibrary::patchBytes (bool factory, int index)
 {
     PatchBytes bytes;
@@ -87,3 +89,4 @@ juce::MemoryBlock PatchLibrary::getPatchData (bool factory, int index)
     return bytes.data != nullptr ? juce::MemoryBlock (bytes.data, static_cast<size_t> (bytes.size))
                                  : juce::MemoryBlock();
 }
+} // namespace fondline

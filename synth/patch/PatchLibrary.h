@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace fondline
+{
 /** The patches a synthesizer can load: the 86 factory patches and the user's
     patch files, found by index or by name, read as stored bytes. Touches no
     synthesizer state.
@@ -45,3 +47,4 @@ public:
     };
     static PatchBytes patchBytes (bool factory, int index);
 };
+} // namespace fondline

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace fondline
+{
 namespace PatchText
 {
 namespace
@@ -465,3 +467,4 @@ bool toText (const void* data, size_t size, juce::String& text, juce::String& er
     return finish (true);
 }
 } // namespace PatchText
+} // namespace fondline

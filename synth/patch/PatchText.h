@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace fondline
+{
 /** The readable text form of a patch: one chunk per line, `TAG VALUE`, in
     stored order, so that patches can be written, reviewed and diffed as text
     and turned into the binary chunk stream the loader reads.
@@ -49,3 +51,4 @@ bool toText (const void* data, size_t size, juce::String& text, juce::String& er
 /** The shortest decimal of a float that reads back to it, always with a point. */
 juce::String formatFloat (float value);
 } // namespace PatchText
+} // namespace fondline

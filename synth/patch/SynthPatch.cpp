@@ -4,6 +4,8 @@
 #include "synth/formula/FormulaNameBindings.h"
 #include "synth/formula/FormulaText.h"
 
+namespace fondline
+{
 namespace
 {
 const char* const defaultOscillatorText = "f * 1.1225 ^ ptb";
@@ -617,3 +619,4 @@ void SynthPatch::readSlidersAndCurves (ChunkReader& reader, const ParameterSette
         }
     }
 }
+} // namespace fondline

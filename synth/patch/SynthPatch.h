@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+namespace fondline
+{
 class ChunkReader;
 
 /** What a patch load found: how far the loader read the chunks and the first
@@ -179,3 +181,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthPatch)
 };
+} // namespace fondline

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace fondline
+{
 void ControllerCurve::prepare (int capacity)
 {
     carried = lastValue();
@@ -54,3 +56,4 @@ void ControllerCurve::carryLast() noexcept
     entries[0] = { 0, carried };
     count = 1;
 }
+} // namespace fondline

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace fondline
+{
 /** One MIDI controller (pitch bend, mod wheel or key pressure) turned into a
     per-sample curve for the formulas.
 
@@ -47,3 +49,4 @@ private:
     double carried = 0.0;
     bool constant = false;
 };
+} // namespace fondline

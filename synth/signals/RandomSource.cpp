@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace fondline
+{
 RandomSource::RandomSource (unsigned int seedValue) noexcept
 {
     data = {};
@@ -19,3 +21,4 @@ int RandomSource::next() noexcept
     random_r (&data, &value);
     return value;
 }
+} // namespace fondline

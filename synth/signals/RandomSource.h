@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace fondline
+{
 /** The synthesizer's pseudo-random numbers: oscillator start phases, the
     per-note random values and noise.
 
@@ -31,3 +33,4 @@ private:
     char state[128]; // the library's largest generator (degree 31), as rand() uses
     random_data data;
 };
+} // namespace fondline

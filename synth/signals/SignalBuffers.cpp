@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace fondline
+{
 namespace
 {
 // voice output, mix, frequency, key position, velocity, three controllers,
@@ -74,3 +76,4 @@ void SignalBuffers::pointAll()
     envelopeAxisNote = take();
     zeros = take();
 }
+} // namespace fondline

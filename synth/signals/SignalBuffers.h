@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace fondline
+{
 /** The per-sample buffers of the synthesizer's voice: the signals the formula
     names read (frequency, velocity, times, controllers, sliders, envelopes,
     oscillator phases) and the buffers the voice writes.
@@ -59,3 +61,4 @@ private:
     int size = 0;
     std::vector<double> storage;
 };
+} // namespace fondline

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace fondline
+{
 float SynthClock::internalRateFor (double rate) noexcept
 {
     if (! (rate > 0.0) || ! std::isfinite (rate))
@@ -17,3 +19,4 @@ void SynthClock::prepare (double sampleRate, int maximumExpectedSamplesPerBlock)
     samplePeriod = 1.0 / static_cast<double> (internalRate);
     nominalBlockSize = internalClock.toEvent (maximumExpectedSamplesPerBlock);
 }
+} // namespace fondline

@@ -2,6 +2,8 @@
 
 #include "engine/EventClock.h"
 
+namespace fondline
+{
 /** The synthesizer's internal clock against the host's.
 
     The synthesizer runs at an internal rate R of at least 88 kHz, by
@@ -44,3 +46,4 @@ private:
     double samplePeriod = 1.0 / 88200.0; ///< dt = 1 / R
     int nominalBlockSize = 64;           ///< B
 };
+} // namespace fondline

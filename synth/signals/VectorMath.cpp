@@ -4,6 +4,9 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+
+namespace fondline
+{
 #define FONDLINE_VECTOR_MATH_AVX 1
 
 // The library's four-lane entry points; its header declares them only when
@@ -116,3 +119,4 @@ void power (const double* base, const double* exponent, double* out, int first, 
         out[i] = std::pow (base[i], exponent[i]);
 }
 } // namespace VectorMath
+} // namespace fondline

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace fondline
+{
 /** Sine and cosine of whole blocks of phases in turns (one cycle per unit),
     the formula language's sin and cos, its power, and the envelopes' logarithm. Four lanes at a time through the
     vector maths library where the processor has AVX, the standard library
@@ -16,3 +18,4 @@ void log1pScaled (const double* in, double scale, double* out, int first, int en
 /** out[i] = base[i] ^ exponent[i], as std::pow within a unit in the last place. */
 void power (const double* base, const double* exponent, double* out, int first, int end) noexcept;
 } // namespace VectorMath
+} // namespace fondline

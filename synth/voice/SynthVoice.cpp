@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace fondline
+{
 namespace
 {
 constexpr double lowestCutoff = 40.0;
@@ -504,3 +506,4 @@ void SynthVoice::shapeAmplitude (double* out, int first, int end)
 
     std::fill (out + i, out + end, 0.0);
 }
+} // namespace fondline

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace fondline
+{
 /** The voice the synthesizer plays: the queued voice records applied at their
     times, and the patch rendered between them, segment by segment, into the
     voice output buffer: time bases, envelopes, expressions and oscillators,
@@ -103,3 +105,4 @@ private:
     bool velocityWholeBlock = false;
     double attackStep = 0.001;
 };
+} // namespace fondline

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace fondline
+{
 namespace
 {
 constexpr double dampingFloorFactor = 0.0008; // floor: c^2 >= 0.0008 a ...
@@ -158,3 +160,4 @@ void VoiceFilter::silence() noexcept
 {
     std::fill (std::begin (history), std::end (history), 0.0);
 }
+} // namespace fondline

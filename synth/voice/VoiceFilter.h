@@ -2,6 +2,8 @@
 
 #include "synth/signals/SignalBuffers.h"
 
+namespace fondline
+{
 /** The voice's resonant filter: a two-pole or four-pole low-pass, a band-pass
     or a high-pass (the patch's filter type), over the coefficients the voice
     evaluated into the signal buffers, with its state kept from one segment
@@ -24,3 +26,4 @@ public:
     double history[9] = {};
     int ringPosition = 0; ///< 0..2, shared by the three rings
 };
+} // namespace fondline

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace fondline
+{
 /** Points HOME at a fresh folder for the life of the object, so the
     application's settings file lands there, and points JACK at a server that
     does not exist, so no test depends on a sound server. */
@@ -151,3 +153,4 @@ inline juce::MidiMessage stampedNow (juce::MidiMessage message)
     message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
     return message;
 }
+} // namespace fondline

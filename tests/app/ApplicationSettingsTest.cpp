@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+using namespace fondline;
+
 namespace
 {
 struct ApplicationSettingsTest : ::testing::Test

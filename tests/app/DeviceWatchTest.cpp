@@ -15,6 +15,8 @@
 
 #include <vector>
 
+using namespace fondline;
+
 namespace
 {
 juce::MidiDeviceInfo device (const char* name)

@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+using namespace fondline;
+
 namespace
 {
 /** Runs a command line and returns its standard output, or nothing when it

@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+using namespace fondline;
+
 namespace
 {
 const Instrument& instrumentNamed (const std::string& label)

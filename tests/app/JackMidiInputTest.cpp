@@ -14,6 +14,8 @@
 
 #include <vector>
 
+using namespace fondline;
+
 namespace
 {
 /** Keeps the messages it is given. */

@@ -21,6 +21,8 @@
 #include <functional>
 #include <vector>
 
+using namespace fondline;
+
 namespace
 {
 /** Waits until condition holds, while the server's cycles go on. On a loaded

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 namespace
 {
 struct MainWindowTest : ::testing::Test

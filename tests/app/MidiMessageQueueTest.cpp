@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+using namespace fondline;
+
 namespace
 {
 std::vector<uint8_t> popOne (MidiMessageQueue& queue)

@@ -21,6 +21,8 @@
 #include <set>
 #include <thread>
 
+using namespace fondline;
+
 using namespace MidiEvents;
 
 namespace

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 namespace
 {
 /** Records every message its blocks receive. */

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 namespace
 {
 constexpr double readable = 4.5;

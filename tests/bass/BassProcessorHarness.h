@@ -3,6 +3,8 @@
 #include "bass/BassProcessor.h"
 #include "tests/support/ProcessorHarness.h"
 
+namespace fondline
+{
 /** The standalone's bass processor as the application's player drives it:
     a tone, octave "-1", lowest note E0, at a device rate. */
 struct BassProcessorHarness : ProcessorHarness<BassProcessor>
@@ -12,3 +14,4 @@ struct BassProcessorHarness : ProcessorHarness<BassProcessor>
     {
     }
 };
+} // namespace fondline

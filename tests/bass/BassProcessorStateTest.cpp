@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 namespace
 {
 juce::MemoryBlock stateOf (BassProcessor& processor)

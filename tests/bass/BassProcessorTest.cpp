@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 using namespace MidiEvents;
 
 TEST (BassProcessor, NotesAreTimedOnTheInternalClockAndTheBassLandsAtDevicePositions)

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <thread>
 
+using namespace fondline;
+
 TEST (PatchLoadConcurrency, LoadsWhileBlocksRunNeverTearABlock)
 {
     BassProcessorHarness harness (Tone::builtInSynthesizer);

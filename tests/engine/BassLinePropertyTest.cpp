@@ -12,6 +12,8 @@
 #include <random>
 #include <set>
 
+using namespace fondline;
+
 namespace
 {
 struct Performance

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <random>
 
+using namespace fondline;
+
 TEST (Chunks, WritersAppendTheDocumentedBytes)
 {
     juce::MemoryBlock block ("ab", 2);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 TEST (EventClock, SynthesizerClockAtEachDeviceRate)
 {
     struct Case

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 using namespace MidiEvents;
 
 TEST (MidiFxProcessor, BassNoteOnChannelOneAtTheKeysPosition)

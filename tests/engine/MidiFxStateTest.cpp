@@ -5,6 +5,8 @@
 
 #include <random>
 
+using namespace fondline;
+
 namespace
 {
 juce::MemoryBlock fixture (const char* name)

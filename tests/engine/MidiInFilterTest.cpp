@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 TEST (MidiInFilter, ChannelAndRangeTests)
 {
     using namespace MidiEvents;

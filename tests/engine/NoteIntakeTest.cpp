@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace fondline;
+
 namespace
 {
 /** Records which note operation each message reached. */

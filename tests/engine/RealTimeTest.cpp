@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 TEST (RealTime, SteadyStateProcessBlockDoesNotAllocate)
 {
     using namespace MidiEvents;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 namespace
 {
 struct Replay : ::testing::TestWithParam<FuzzTargets::Named>

@@ -10,6 +10,8 @@
 #include <functional>
 #include <iostream>
 
+using namespace fondline;
+
 using namespace MidiEvents;
 
 namespace

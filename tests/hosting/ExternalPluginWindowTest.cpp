@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 namespace
 {
 class JuceEnvironment : public ::testing::Environment

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using namespace fondline;
+
 namespace
 {
 const InstalledInstrument* findByIdentifier (const std::vector<InstalledInstrument>& found,

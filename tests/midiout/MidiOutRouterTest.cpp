@@ -4,6 +4,8 @@
 
 #include <climits>
 
+using namespace fondline;
+
 using namespace MidiEvents;
 using Lines = std::vector<std::string>;
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace fondline
+{
 /** The router as the application sets it up, with the tone on MIDI output
     and both outputs open, but with an injected clock and two recording
     devices. Settings, channels and the filter are the harness's to change. */
@@ -62,3 +64,4 @@ struct RouterHarness
         &filter,           clock
     };
 };
+} // namespace fondline

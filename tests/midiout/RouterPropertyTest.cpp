@@ -10,6 +10,8 @@
 #include <random>
 #include <set>
 
+using namespace fondline;
+
 using namespace MidiEvents;
 
 namespace

@@ -7,6 +7,8 @@
 #include <map>
 #include <stdexcept>
 
+using namespace fondline;
+
 namespace
 {
 /** A device list the test controls: devices appear and disappear, and each

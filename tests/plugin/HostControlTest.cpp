@@ -13,6 +13,8 @@
 #include <limits>
 #include <set>
 
+using namespace fondline;
+
 using namespace MidiEvents;
 
 namespace

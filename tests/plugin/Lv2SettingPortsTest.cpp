@@ -9,6 +9,8 @@
 
 #include <limits>
 
+using namespace fondline;
+
 using namespace MidiEvents;
 using Setting = Lv2SettingPorts::Setting;
 

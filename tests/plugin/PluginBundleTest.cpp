@@ -16,6 +16,8 @@
 #include <random>
 #include <set>
 
+using namespace fondline;
+
 using namespace MidiEvents;
 using Format = HostedMidiFx::Format;
 

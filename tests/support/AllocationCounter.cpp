@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+namespace fondline
+{
 namespace
 {
 thread_local std::size_t allocations = 0;
@@ -35,19 +37,22 @@ std::size_t AllocationCounter::count() const noexcept
     return allocations - start;
 }
 
+} // namespace fondline
+
+// The replaced global allocation functions count through the above.
 void* operator new (std::size_t size)
 {
-    return allocate (size);
+    return fondline::allocate (size);
 }
 void* operator new[] (std::size_t size)
 {
-    return allocate (size);
+    return fondline::allocate (size);
 }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     try
     {
-        return allocate (size);
+        return fondline::allocate (size);
     }
     catch (...)
     {
@@ -58,7 +63,7 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
     try
     {
-        return allocate (size);
+        return fondline::allocate (size);
     }
     catch (...)
     {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace fondline
+{
 /** Counts heap allocations made by the calling thread while a scope is open.
     Link AllocationCounter.cpp into a test executable: it replaces the global
     operator new for the whole executable. */
@@ -16,3 +18,4 @@ public:
 private:
     std::size_t start;
 };
+} // namespace fondline

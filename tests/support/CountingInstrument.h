@@ -3,6 +3,8 @@
 #include "tests/support/NoteLedger.h"
 #include "tests/support/StubbedProcessor.h"
 
+namespace fondline
+{
 /** A hosted instrument that sounds nothing and keeps a ledger of the notes
     it is handed, to show whether every note it was sent has ended. */
 class CountingInstrument : public StubbedProcessor<juce::AudioPluginInstance>
@@ -31,3 +33,4 @@ public:
 
     NoteLedger ledger;
 };
+} // namespace fondline

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace fondline
+{
 /** The fundamental of a steady stretch of sound, by autocorrelation between
     25 and 400 Hz. */
 inline double fundamental (const std::vector<float>& sound, double rate)
@@ -24,3 +26,4 @@ inline double fundamental (const std::vector<float>& sound, double rate)
     }
     return bestLag > 0 ? rate / (double)bestLag : 0.0;
 }
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "HostedMidiFx.h"
 
+namespace fondline
+{
 HostedMidiFx::HostedMidiFx (const juce::File& lv2Bundle, const juce::File& vst3BundleToLoad)
     : vst3Bundle (vst3BundleToLoad)
 {
@@ -49,3 +51,4 @@ void PrintTo (HostedMidiFx::Format format, std::ostream* out)
 {
     *out << (format == HostedMidiFx::Format::lv2 ? "Lv2" : "Vst3");
 }
+} // namespace fondline

@@ -5,6 +5,8 @@
 #include <memory>
 #include <ostream>
 
+namespace fondline
+{
 /** The built Fondline MIDI FX bundles, loaded as hosts load them: through
     JUCE's own LV2 and VST3 hosting, from the build tree. Create on the
     message thread, after a juce::ScopedJuceInitialiser_GUI. */
@@ -36,3 +38,4 @@ private:
 };
 
 void PrintTo (HostedMidiFx::Format format, std::ostream* out);
+} // namespace fondline

@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+namespace fondline
+{
 bool startQuietly (juce::ChildProcess& process, const juce::StringArray& command)
 {
     juce::StringArray quoted;
@@ -92,3 +94,4 @@ jack_client_t* JackServer::connect (const char* clientName) const
     }
     return nullptr;
 }
+} // namespace fondline

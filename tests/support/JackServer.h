@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace fondline
+{
 /** Starts a program with its output thrown away: a pipe nobody reads would
     stall it once full, and a closed output would break its writes. */
 bool startQuietly (juce::ChildProcess& process, const juce::StringArray& command);
@@ -46,3 +48,4 @@ private:
     juce::File pidFile;
     mutable juce::ChildProcess process;
 };
+} // namespace fondline

@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+namespace fondline
+{
 namespace
 {
 using MutexFunction = int (*) (pthread_mutex_t*);
@@ -65,3 +67,4 @@ extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex) noexcept
     counted();
     return nextDefinition (realMutexTrylock, "pthread_mutex_trylock") (mutex);
 }
+} // namespace fondline

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace fondline
+{
 /** Counts the mutexes the calling thread locks (or tries to) while a scope is
     open. Link LockCounter.cpp into a test executable: it interposes
     pthread_mutex_lock and pthread_mutex_trylock for the whole executable, and
@@ -17,3 +19,4 @@ public:
 private:
     std::size_t start;
 };
+} // namespace fondline

@@ -1,5 +1,7 @@
 #include "MidiEvents.h"
 
+namespace fondline
+{
 namespace MidiEvents
 {
 std::string describe (const juce::MidiMessage& m)
@@ -30,3 +32,4 @@ std::vector<std::string> describe (const juce::MidiBuffer& buffer)
     return result;
 }
 } // namespace MidiEvents
+} // namespace fondline

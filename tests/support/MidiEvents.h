@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace fondline
+{
 /** Small helpers to write MIDI in tests and read it back as text such as
     "on 48 100 @10", "off 48 @5", "cc 7 100 @3" (channel shown when not 1:
     "on 48 100 ch2 @10"). */
@@ -30,3 +32,4 @@ inline juce::MidiMessage controller (int number, int value, int channel = 1)
 std::string describe (const juce::MidiMessage& message);
 std::vector<std::string> describe (const juce::MidiBuffer& buffer);
 } // namespace MidiEvents
+} // namespace fondline

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+namespace fondline
+{
 /** What one sink of notes (a MIDI output, a hosted instrument, a block's MIDI
     output) has been told: per channel and note, the note-ons that no note-off
     has ended yet, the note-offs that came for no sounding note, and whether
@@ -72,3 +74,4 @@ struct NoteLedger
     std::array<bool, 16> pedalDown {};
     int strayNoteOffs = 0;
 };
+} // namespace fondline

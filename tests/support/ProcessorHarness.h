@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace fondline
+{
 /** Drives a processor the way a host or the application's player does:
     prepared at a device rate, blocks of 512 samples, MIDI in, the block's
     MIDI out as text. */
@@ -58,3 +60,4 @@ template <typename Processor> struct ProcessorHarness
 };
 
 using Lines = std::vector<std::string>;
+} // namespace fondline

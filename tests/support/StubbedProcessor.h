@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace fondline
+{
 /** The parts of juce::AudioProcessor that a test or benchmark processor does
     not use, stubbed out over any processor base: no name, no tail, no
     MIDI output, no editor, one program, no state. The processor itself says
@@ -24,3 +26,4 @@ template <class Base> struct StubbedProcessor : Base
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 };
+} // namespace fondline

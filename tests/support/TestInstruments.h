@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+namespace fondline
+{
 struct Instrument
 {
     const char* label;       ///< test name suffix
@@ -44,3 +46,4 @@ inline std::string absentReason (const Instrument& instrument)
 {
     return std::string (instrument.label) + " is not installed (" + instrument.source + ")";
 }
+} // namespace fondline

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace fondline
+{
 namespace
 {
 double channel (juce::uint8 value)
@@ -98,3 +100,4 @@ std::vector<TextContrast::Text> TextContrast::ofComponent (juce::Component& root
     }
     return texts;
 }
+} // namespace fondline

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace fondline
+{
 /** Measures how well texts read on the pixels a component draws: the WCAG 2
     contrast ratio between a text and its background, from 1 (invisible) to 21
     (black on white). Readable text needs 4.5 or more. */
@@ -30,3 +32,4 @@ struct Text
     among root's descendants, with its contrast in a snapshot of root. */
 std::vector<Text> ofComponent (juce::Component& root);
 } // namespace TextContrast
+} // namespace fondline

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace fondline
+{
 namespace
 {
 const char* const windowManagerAtoms[] = {
@@ -130,3 +132,4 @@ const char* VirtualDisplay::name()
     const auto* current = std::getenv ("DISPLAY");
     return current != nullptr ? current : "";
 }
+} // namespace fondline

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace fondline
+{
 /** Gives a GUI test executable an X display. Compiled into the executable
     (fondline_test_needs_display in tests/CMakeLists.txt), it acts before main:
     when DISPLAY is unset or does not answer, it starts a private Xvfb for this
@@ -13,3 +15,4 @@ namespace VirtualDisplay
 /** The display the tests use, e.g. ":5". */
 const char* name();
 } // namespace VirtualDisplay
+} // namespace fondline

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace fondline
+{
 std::pair<unsigned long, unsigned long> windowIconSize (void* nativeHandle)
 {
     std::unique_ptr<Display, decltype (&XCloseDisplay)> display (XOpenDisplay (VirtualDisplay::name()), XCloseDisplay);
@@ -33,3 +35,4 @@ std::pair<unsigned long, unsigned long> windowIconSize (void* nativeHandle)
     }
     return size;
 }
+} // namespace fondline

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace fondline
+{
 /** A synthesizer prepared at 44100 Hz host rate (88200 internal) with host
     blocks of 512 samples (internal blocks of 1024). */
 struct PreparedSynth
@@ -40,3 +42,4 @@ struct PreparedSynth
     EquasynAudioProcessor processor;
     std::string message;
 };
+} // namespace fondline

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace fondline
+{
 /** A patch's chunks as (tag, value text) pairs in stored order, from its
     text form. */
 struct PatchChunks
@@ -100,3 +102,4 @@ inline juce::MemoryBlock stateOf (EquasynAudioProcessor& processor)
     processor.getStateInformation (block);
     return block;
 }
+} // namespace fondline

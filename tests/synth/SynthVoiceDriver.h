@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace fondline
+{
 /** The synthesizer played the way the bass-line engine plays it: records
     filled by setVoiceState from all-zero records (with glide asked for),
     a release queued as a copy of the sounding voice. Renders host blocks and
@@ -88,3 +90,4 @@ public:
     juce::AudioBuffer<float> audio;
     std::vector<float> last;
 };
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+namespace fondline
+{
 /** The synthesizer for the wave-table tests: WAVE slots created directly,
     without a formula that uses them. */
 class WaveTestSynth : public EquasynAudioProcessor
@@ -23,3 +25,4 @@ public:
         return *curves.waveCurves[slot];
     }
 };
+} // namespace fondline

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+using namespace fondline;
+
 namespace
 {
 void appendInt (std::vector<uint8_t>& bytes, int32_t value)

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace fondline;
+
 namespace
 {
 constexpr double dt = 1.0 / 88200.0;

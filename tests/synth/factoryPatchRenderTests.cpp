@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 namespace
 {
 class FactoryPatchRender : public ::testing::TestWithParam<int>

@@ -12,6 +12,8 @@
 #include <map>
 #include <set>
 
+using namespace fondline;
+
 namespace
 {
 struct NameAndCategory

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace fondline;
+
 namespace
 {
 /** Pieces of the language, so that random texts reach deep into the analyser

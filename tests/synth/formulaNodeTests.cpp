@@ -9,6 +9,8 @@
 #include <cmath>
 #include <set>
 
+using namespace fondline;
+
 namespace
 {
 struct ValueCase

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 namespace
 {
 /** Stores text in a field and compiles it as patch loading does. */

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using namespace fondline;
+
 namespace
 {
 juce::String fixture (const char* name)

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace fondline;
+
 TEST (PatchText, ValuesAndEscapesRoundTripByteForByte)
 {
     const juce::String text =

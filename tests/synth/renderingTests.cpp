@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <random>
 
+using namespace fondline;
+
 namespace
 {
 /** A moving wave without filter, so that conversion errors show. */

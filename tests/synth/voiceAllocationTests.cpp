@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 namespace
 {
 /** A voice of a constant wave, no filter: what the records do is all there is to hear. */

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 namespace
 {
 struct FilteredVoice : SynthVoiceDriver

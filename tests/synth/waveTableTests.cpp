@@ -6,6 +6,8 @@
 #include <complex>
 #include <vector>
 
+using namespace fondline;
+
 namespace
 {
 constexpr int N = WaveTableSet::tableSize;

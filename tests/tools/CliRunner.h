@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace fondline
+{
 /** Runs the fondline-cli program as a user would, capturing its exit status,
     standard output and standard error. */
 struct CliResult
@@ -34,3 +36,4 @@ inline juce::String dataFile (const char* relative)
 {
     return juce::File (FONDLINE_TEST_DATA_DIR).getChildFile (relative).getFullPathName().quoted();
 }
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 TEST (FormulaCommand, CheckPrintsFlagsAndNodesInArrayOrder)
 {
     const auto result = runCli ("formula check 'f * 0.5 * 1.1225^ptb'");

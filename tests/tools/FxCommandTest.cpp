@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <random>
 
+using namespace fondline;
+
 namespace
 {
 /** A scratch folder removed after each test. */

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace fondline
+{
 /** A fixture for the commands that write audio: a temporary folder for their
     output files, removed afterwards, and the WAV files written there read
     back. */
@@ -52,3 +54,4 @@ struct OutputFolder : ::testing::Test
         return peakOf (reader, start, static_cast<juce::int64> (toSeconds * reader.sampleRate) - start);
     }
 };
+} // namespace fondline

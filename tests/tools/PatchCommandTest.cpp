@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+using namespace fondline;
+
 namespace
 {
 /** A scratch folder that is also the home folder of the runs, so that user

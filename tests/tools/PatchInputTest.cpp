@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace fondline;
+
 namespace
 {
 struct PatchInput : ::testing::Test

@@ -17,6 +17,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+using namespace fondline;
+
 namespace
 {
 struct Render : OutputFolder

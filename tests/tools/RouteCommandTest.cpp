@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace fondline;
+
 using namespace MidiEvents;
 using Lines = std::vector<std::string>;
 

@@ -4,6 +4,8 @@
 
 #include "resources/EditorArtwork.h"
 
+using namespace fondline;
+
 namespace
 {
 struct Expected

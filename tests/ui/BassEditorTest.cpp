@@ -8,6 +8,8 @@
 
 #include <functional>
 
+using namespace fondline;
+
 namespace
 {
 using Processor = StandaloneBassProcessor;

@@ -5,6 +5,8 @@
 
 #include "ui/BrushedMetalLookAndFeel.h"
 
+using namespace fondline;
+
 namespace
 {
 /** A background in which every pixel tells where it came from. */

@@ -10,6 +10,8 @@
 #include "tests/support/ProcessorHarness.h"
 #include "tests/synth/PatchTestSupport.h"
 
+using namespace fondline;
+
 using namespace MidiEvents;
 
 namespace

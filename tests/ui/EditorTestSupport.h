@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace fondline
+{
 /** The editor's child component with this name, or null. */
 inline juce::Component* childNamed (juce::Component& editor, const juce::String& name)
 {
@@ -44,3 +46,4 @@ inline void deliverMessages()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
+} // namespace fondline

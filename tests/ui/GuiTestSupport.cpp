@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace fondline
+{
 namespace
 {
 /** JUCE's GUI for the whole run, on the test display (VirtualDisplay). */
@@ -59,3 +61,4 @@ int countDifferentPixels (const juce::Image& a, const juce::Image& b)
                 ++different;
     return different;
 }
+} // namespace fondline

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fondline
+{
 /** Every test of this executable runs with JUCE's GUI initialised, on the
     test display (see GuiTestSupport.cpp). */
 
@@ -25,3 +27,4 @@ juce::Image throughPng (const juce::Image& image);
 
 /** The number of pixels in which two images of the same size differ. */
 int countDifferentPixels (const juce::Image& a, const juce::Image& b);
+} // namespace fondline

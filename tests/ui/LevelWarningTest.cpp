@@ -5,6 +5,8 @@
 #include "tests/synth/PatchTestSupport.h"
 #include "ui/BassEditor.h"
 
+using namespace fondline;
+
 TEST (LevelWarning, ShowsForAMomentAfterTheLastRaisedFlag)
 {
     juce::Component parent, control;

@@ -7,6 +7,8 @@
 #include "plugin/MidiFxPlugin.h"
 #include "tests/support/ProcessorHarness.h"
 
+using namespace fondline;
+
 namespace
 {
 using Processor = MidiFxPlugin;

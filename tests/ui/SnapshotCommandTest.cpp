@@ -3,6 +3,8 @@
 
 #include "tests/tools/CliRunner.h"
 
+using namespace fondline;
+
 namespace
 {
 struct SnapshotCommand : ::testing::Test
