@@ -167,6 +167,14 @@ public:
         processor that plays nothing yet (construction) or without audio. */
     void setSettingsAtOnce (const Settings& settings) noexcept;
 
+    /** One setting at once, the others kept, as setSettingsAtOnce does. */
+    template <typename Value> void setSettingAtOnce (Value Settings::*setting, Value value) noexcept
+    {
+        auto settings = currentSettings();
+        settings.*setting = value;
+        setSettingsAtOnce (settings);
+    }
+
     /** The owner's remover, told of every request; none by default. */
     void setAllNoteRemover (AllNoteRemoverExternal* remover) noexcept { allNoteRemover = remover; }
 

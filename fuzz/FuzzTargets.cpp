@@ -87,7 +87,7 @@ void patchLoader (const uint8_t* data, size_t size)
     std::srand (1);
     BassProcessor processor (true, true, {}, Tone::midiOutput, 0, 40, nullptr, false);
     processor.EquasynAudioProcessor::loadPatch (data, static_cast<int> (size));
-    processor.setSettingsAtOnce ({ 0, 40, Tone::builtInSynthesizer, false });
+    processor.setSettingAtOnce (&BassLineEngine::Settings::tone, Tone::builtInSynthesizer);
     playKey (processor, 44100.0, 256);
 }
 

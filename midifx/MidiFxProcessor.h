@@ -79,13 +79,6 @@ private:
     void octaveChosen (int index);
     void lowestNoteChosen (int index);
     void doNotReleaseChosen (bool on);
-    /** One setting changed at once, without audio. */
-    template <typename Value> void setSettingAtOnce (Value Settings::*setting, Value value) noexcept
-    {
-        auto settings = currentSettings();
-        settings.*setting = value;
-        setSettingsAtOnce (settings);
-    }
 
     void processMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages);
     void endBassWhenTransportStops() noexcept;

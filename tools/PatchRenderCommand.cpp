@@ -173,8 +173,7 @@ int runPatchRenderCommand (const juce::StringArray& args)
                              request->options.lowestNote, nullptr, false);
     if (! loadWholePatch (processor, patchBytes, error))
         return errors.work (request->patch + ": " + error);
-    processor.setSettingsAtOnce (
-        { request->options.octaveTranspose, request->options.lowestNote, Tone::builtInSynthesizer, false });
+    processor.setSettingAtOnce (&BassLineEngine::Settings::tone, Tone::builtInSynthesizer);
 
     WavOutput wav (target.file, request->rate, 2);
     if (! wav.openedOk())

@@ -3,7 +3,6 @@
 // and how long the legato window lasts on the internal clock.
 
 #include "BassProcessorHarness.h"
-#include "tests/support/SettingsAtOnce.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +109,7 @@ TEST (BassProcessorTiming, DoNotReleaseSwitchedOnAfterTheBassEndedLeavesItEnded)
             bass.idle (100);
         }
 
-        setAtOnce (bass.processor, &BassLineEngine::Settings::doNotRelease, true);
+        bass.processor.setSettingAtOnce (&BassLineEngine::Settings::doNotRelease, true);
         bass.block ({ { 0, noteOff (55) } });
         EXPECT_EQ (bass.processor.currentVoice.state, played ? voiceState::Released : voiceState::Idle) << played;
         bass.idle (1);

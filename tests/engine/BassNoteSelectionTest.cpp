@@ -1,7 +1,6 @@
 #include "engine/BassPitch.h"
 
 #include "MidiFxHarness.h"
-#include "tests/support/SettingsAtOnce.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +125,7 @@ TEST (BassNoteSelection, SustainPedalHoldsTheBassUntilLifted)
 TEST (BassNoteSelection, DoNotReleaseKeepsTheBassUntilAnyNextKey)
 {
     MidiFxHarness fx;
-    setAtOnce (fx.processor, &BassLineEngine::Settings::doNotRelease, true);
+    fx.processor.setSettingAtOnce (&BassLineEngine::Settings::doNotRelease, true);
 
     fx.block ({ { 0, noteOn (48, 100) } });
     EXPECT_EQ (fx.block ({ { 0, noteOff (48) } }), Lines {});
@@ -145,7 +144,7 @@ TEST (BassNoteSelection, DoNotReleaseKeepsTheBassUntilAnyNextKey)
 TEST (BassNoteSelection, PedalDoesNotEndABassKeptByDoNotRelease)
 {
     MidiFxHarness fx;
-    setAtOnce (fx.processor, &BassLineEngine::Settings::doNotRelease, true);
+    fx.processor.setSettingAtOnce (&BassLineEngine::Settings::doNotRelease, true);
     fx.block ({ { 0, pedal (true) }, { 1, noteOn (48, 100) }, { 2, noteOff (48) } });
     EXPECT_EQ (fx.block ({ { 0, pedal (false) } }), Lines {});
     EXPECT_EQ (fx.processor.lastBassNoteSent(), 48);

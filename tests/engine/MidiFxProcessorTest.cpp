@@ -1,5 +1,4 @@
 #include "MidiFxHarness.h"
-#include "tests/support/SettingsAtOnce.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +39,7 @@ TEST (MidiFxProcessor, VelocityComesBackUnchanged)
 TEST (MidiFxProcessor, ConsecutiveReleasesSendOneNoteOff)
 {
     MidiFxHarness fx;
-    setAtOnce (fx.processor, &BassLineEngine::Settings::doNotRelease, false);
+    fx.processor.setSettingAtOnce (&BassLineEngine::Settings::doNotRelease, false);
     fx.block ({ { 0, noteOn (48, 100) } });
     // The bass is released, then All Notes Off releases again in the same block.
     EXPECT_EQ (fx.block ({ { 1, noteOff (48) }, { 2, controller (123, 0) } }), (Lines { "off 36 @1" }));
@@ -123,7 +122,7 @@ TEST (MidiFxProcessor, TheSettingsChangeBurstComesBeforeTheBlocksOwnEvents)
 TEST (MidiFxProcessor, ASettingsChangeEndsABassKeptByDoNotRelease)
 {
     MidiFxHarness fx;
-    setAtOnce (fx.processor, &BassLineEngine::Settings::doNotRelease, true);
+    fx.processor.setSettingAtOnce (&BassLineEngine::Settings::doNotRelease, true);
     fx.block ({ { 0, noteOn (60, 100) }, { 5, noteOff (60) } });
     fx.processor.requestLowestNote (18);
     EXPECT_EQ (fx.block(), (Lines { "off 48 @0" }));
