@@ -193,8 +193,9 @@ public:
     /** Waits until condition holds of what was received. */
     bool waitFor (const std::function<bool()>& condition) const { return waitWhileCycling (cycles, condition); }
 
-    /** Waits until condition holds, or timeoutMs of the wall clock passed. */
-    bool waitFor (const std::function<bool()>& condition, int timeoutMs) const
+    /** Waits until condition holds, or timeoutMs of the wall clock passed:
+        for a probe that is sent again when it takes long. */
+    bool waitForAtMost (const std::function<bool()>& condition, int timeoutMs) const
     {
         for (int waited = 0; waited < timeoutMs; waited += 5)
         {
@@ -295,7 +296,7 @@ struct JackPortsTest : ::testing::Test
         for (int attempt = 0; attempt < 20 && ! through; ++attempt)
         {
             keyboard.play (probe, soon());
-            through = listener.waitFor (
+            through = listener.waitForAtMost (
                 [&]
                 {
                     const auto all = listener.received();
