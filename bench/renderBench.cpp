@@ -1,10 +1,13 @@
-// Playing cost of the factory bass patches (category 0) as a real-time
-// factor, seconds of audio per CPU second: 44100 Hz, 512-sample blocks, one
-// held note with a new legato note about every half second. Baselines in the
-// same run: "Heavy Bass Guitar" written out by hand as one plain loop, and
-// written in Faust and compiled to scalar and to vector code (when faust was
-// there at build time); each is checked against the synthesizer's samples
-// before it is timed.
+// Playing cost of every factory patch as a real-time factor, seconds of audio
+// per CPU second: 44100 Hz, 512-sample blocks, each patch played the way it is
+// played: a bass patch (category 0) as one held note with a new legato note
+// about every half second, the others as a held four-note chord struck again
+// every half second. Baselines in the same run: "Heavy Bass Guitar" written
+// out by hand as one plain loop, and written in Faust and compiled to scalar
+// and to vector code (when faust was there at build time); each is checked
+// against the synthesizer's samples before it is timed. After the run a
+// table gives each patch's cost per sounding voice against the hand loop,
+// the slowest first.
 #include "PlayedSynth.h"
 
 #if FONDLINE_HAVE_FAUST
@@ -15,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -30,6 +35,8 @@ constexpr int blocksPerNote = 43; // 43 x 512 samples: about half a second
 constexpr int heavyBassGuitar = 65;
 constexpr int keys[] = { 28, 31, 33, 26, 28, 35, 33, 31 }; // E1 G1 A1 D1 E1 B1 A1 G1
 constexpr int numKeys = static_cast<int> (std::size (keys));
+constexpr int chord[] = { 48, 52, 55, 60 }; // C3 E3 G3 C4
+constexpr const char* handLoopName = "handWrittenHeavyBassGuitar";
 
 /** The key of the note that starts at block, or -1 when none starts there. */
 int keyStartingAt (long block)
@@ -319,19 +326,29 @@ void setAudioCounters (benchmark::State& state, long blocks)
 }
 
 //==============================================================================
-void synthPatch (benchmark::State& state, int index)
+/** Plays factory patch index, as a bass line or as chords; counts the blocks
+    that end with the voice sounding. */
+void synthPatch (benchmark::State& state, int index, bool bass)
 {
     PlayedSynth synth;
     synth.load (true, index);
-    long block = 0;
+    long block = 0, sounding = 0;
     for (auto _ : state)
     {
-        if (const int key = keyStartingAt (block); key >= 0)
-            synth.noteOn (key);
+        if (bass)
+        {
+            if (const int key = keyStartingAt (block); key >= 0)
+                synth.noteOn (key);
+        }
+        else if (block % blocksPerNote == 0)
+            for (int key : chord)
+                synth.noteOn (key);
         benchmark::DoNotOptimize (synth.block());
+        sounding += synth.currentVoice.state != voiceState::Idle ? 1 : 0;
         ++block;
     }
     setAudioCounters (state, block);
+    state.counters["voices"] = static_cast<double> (sounding) / static_cast<double> (std::max (block, 1L));
 }
 
 /** Times a baseline voice over the sequence, after checking it against the synthesizer. */
@@ -390,17 +407,90 @@ BENCHMARK (faustHeavyBassGuitar<createFaustHeavyBassVector>)
     ->Unit (benchmark::kMicrosecond);
 #endif
 
-/** One benchmark per factory bass patch, named after the patch. */
-const bool bassPatchesRegistered = []
+/** One benchmark per factory patch: "synth/<index>/<name>", the category as its label. */
+const bool patchesRegistered = []
 {
     for (int i = 0; i < PatchLibrary::numFactoryPatches; ++i)
     {
         juce::String name;
         int category = -1;
-        if (PatchLibrary::getNameAndCategory (true, i, name, category) && category == 0)
-            benchmark::RegisterBenchmark (("synth/" + name.replaceCharacter (' ', '_')).toRawUTF8(), synthPatch, i)
-                ->Unit (benchmark::kMicrosecond);
+        if (! PatchLibrary::getNameAndCategory (true, i, name, category))
+            continue;
+        const auto benchmarkName =
+            "synth/" + juce::String (i).paddedLeft ('0', 2) + "/" + name.replaceCharacter (' ', '_');
+        benchmark::RegisterBenchmark (benchmarkName.toRawUTF8(), synthPatch, i, category == 0)
+            ->Unit (benchmark::kMicrosecond);
     }
     return true;
 }();
+
+//==============================================================================
+/** The console report, remembered: after the run, each patch's speed per
+    sounding voice against the hand-written loop, slowest first. */
+class PerVoiceTable : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+        {
+            // One figure per benchmark: the median of repetitions, else the single run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || ! (median || run.repetitions <= 1))
+                continue;
+            const auto voices = run.counters.find ("voices");
+            const auto factor = run.counters.find ("realtime_factor");
+            results.push_back ({ run.run_name.function_name, run.GetAdjustedCPUTime(),
+                                 voices != run.counters.end() ? voices->second.value : 1.0,
+                                 factor != run.counters.end() ? factor->second.value : 0.0 });
+        }
+    }
+
+    void printTable (std::ostream& out) const
+    {
+        const auto hand =
+            std::find_if (results.begin(), results.end(), [] (const Result& r) { return r.name == handLoopName; });
+        if (hand == results.end())
+            return;
+
+        std::vector<std::pair<double, const Result*>> patches;
+        for (const auto& r : results)
+            if (r.name.rfind ("synth/", 0) == 0 && r.cpuPerBlock > 0.0)
+                patches.push_back ({ hand->cpuPerBlock * std::max (r.voices, 1e-9) / r.cpuPerBlock, &r });
+        std::sort (patches.begin(), patches.end());
+
+        out << "\nSpeed per sounding voice against the hand-written loop (" << hand->realtimeFactor
+            << " x real time), slowest first:\n";
+        char line[200];
+        std::snprintf (line, sizeof (line), "%-60s %12s %8s %10s\n", "patch", "x real time", "voices", "per voice");
+        out << line;
+        for (const auto& [ratio, r] : patches)
+        {
+            std::snprintf (line, sizeof (line), "%-60s %12.0f %8.2f %9.2fx\n", r->name.c_str(), r->realtimeFactor,
+                           r->voices, ratio);
+            out << line;
+        }
+    }
+
+private:
+    struct Result
+    {
+        std::string name;
+        double cpuPerBlock, voices, realtimeFactor;
+    };
+    std::vector<Result> results;
+};
 } // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    PerVoiceTable table;
+    benchmark::RunSpecifiedBenchmarks (&table);
+    table.printTable (std::cout);
+    benchmark::Shutdown();
+    return 0;
+}
