@@ -4,6 +4,7 @@
 #include "synth/curves/WaveTableBuilder.h"
 #include "synth/curves/WaveTableSet.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace fondline
@@ -23,6 +24,15 @@ public:
     {
         const DrawnCurve* curve = waveCurves[slot].get();
         return curve != nullptr ? waveTableBuilder.read (&waveTables[slot], *curve, x, previousPhase, band) : 0.0;
+    }
+
+    /** wavForm over a block: out[i] for the phases x[i], i < n. */
+    void wavFormBlock (const double* x, double* out, int n, int slot, double& previousPhase, int& band) const noexcept
+    {
+        if (const DrawnCurve* curve = waveCurves[slot].get())
+            waveTableBuilder.readBlock (&waveTables[slot], *curve, x, out, n, previousPhase, band);
+        else
+            std::fill (out, out + n, 0.0);
     }
 
     /** Rebuilds the tables of the WAVE slot holding curve (none: nothing). */

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
 
 namespace fondline
 {
@@ -236,6 +239,79 @@ CompiledFormula::CompiledFormula (const char* text, FormulaContext* context) : o
         nodes[i].context = context;
     }
     parsed.clear();
+    findRepeatedNodes();
+}
+
+void CompiledFormula::findRepeatedNodes()
+{
+    const auto count = static_cast<size_t> (nodeCount);
+    std::vector<EvaluationFunction> functions (count, nullptr);
+    functions[count - 1] = rootFunction;
+    for (size_t j = 0; j < count; ++j)
+    {
+        if (nodes[j].leftFunction != nullptr)
+            functions[static_cast<size_t> (nodes[j].leftIndex)] = nodes[j].leftFunction;
+        if (nodes[j].rightFunction != nullptr)
+            functions[static_cast<size_t> (nodes[j].rightIndex)] = nodes[j].rightFunction;
+    }
+
+    // The order in which evaluation finishes the nodes: the left operand's
+    // subtree, the right one's, then the node (smoothing inserted during the
+    // analysis can put a node's index after its sibling's).
+    std::vector<int> finished;
+    finished.reserve (count);
+    std::vector<std::pair<int, bool>> stack { { nodeCount - 1, false } };
+    while (! stack.empty())
+    {
+        const auto [i, childrenDone] = stack.back();
+        stack.pop_back();
+        const FormulaNode& node = nodes[i];
+        if (childrenDone)
+        {
+            finished.push_back (i);
+            continue;
+        }
+        stack.push_back ({ i, true });
+        if (node.rightFunction != nullptr)
+            stack.push_back ({ node.rightIndex, false });
+        if (node.leftFunction != nullptr)
+            stack.push_back ({ node.leftIndex, false });
+        if (stack.size() > 2 * count + 2)
+            return; // not a tree: evaluate every node
+    }
+
+    // Nodes with the same function, index, constant and operands compute the
+    // same values; the first one evaluation finishes stands for the others.
+    using Key = std::tuple<EvaluationFunction, int32_t, uint64_t, int, int>;
+    std::map<Key, int> firstOfKey;
+    std::vector<int> classOf (count, -1);
+    int fresh = nodeCount;
+    for (const int i : finished)
+    {
+        const FormulaNode& node = nodes[i];
+        const auto function = functions[static_cast<size_t> (i)];
+        if (! dependsOnOperandsAlone (function))
+        {
+            classOf[static_cast<size_t> (i)] = fresh++;
+            continue;
+        }
+        uint64_t constantBits = 0;
+        std::memcpy (&constantBits, &node.constant, sizeof (constantBits));
+        const Key key { function, node.index, constantBits,
+                        node.leftFunction != nullptr ? classOf[static_cast<size_t> (node.leftIndex)] : -1,
+                        node.rightFunction != nullptr ? classOf[static_cast<size_t> (node.rightIndex)] : -1 };
+        const auto [first, isNew] = firstOfKey.try_emplace (key, i);
+        classOf[static_cast<size_t> (i)] = first->second;
+        if (! isNew)
+            nodes[i].sameAs = first->second;
+    }
+}
+
+void CompiledFormula::pointRepeatedNodesAtTheirFirst() noexcept
+{
+    for (int i = 0; i < nodeCount; ++i)
+        if (nodes[i].sameAs >= 0)
+            nodes[i].values = nodes[nodes[i].sameAs].values;
 }
 
 CompiledFormula::~CompiledFormula() = default;
@@ -244,6 +320,7 @@ void CompiledFormula::allocateBlocks (int blockSize)
 {
     for (int i = 0; i < nodeCount; ++i)
         nodes[i].allocator (owner, &nodes[i], blockSize);
+    pointRepeatedNodesAtTheirFirst();
     allocated = true;
 }
 
@@ -252,6 +329,7 @@ void CompiledFormula::reattachExpressionNodes()
     for (int i = 0; i < nodeCount; ++i)
         if (nodes[i].allocator == exprAllocate)
             exprAllocate (owner, &nodes[i], 0);
+    pointRepeatedNodesAtTheirFirst();
 }
 
 EvaluationFunction CompiledFormula::functionOfNode (int i) const noexcept

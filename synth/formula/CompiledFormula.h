@@ -16,7 +16,8 @@ namespace fondline
     of every sub-expression are tracked (the result flags); the S1 rules
     reject every formula whose value would depend on how a phase wraps.
     Smoothing nodes are inserted where stepped control values meet audio-rate
-    values.
+    values. A sub-expression written more than once (sin(2 * (VCO1 - 0.05))
+    and sin(3 * (VCO1 - 0.05)) share VCO1 - 0.05) is evaluated once.
 
     On rejection resultFlags is 0, message holds the one reason and no node
     array is built. Texts longer than maxTextLength bytes or nested deeper
@@ -87,6 +88,11 @@ public:
     static const EvaluationFunction unaireIndexedPointeurAnalList[2];
 
 private:
+    /** Marks each node that repeats one evaluated before it (sameAs). */
+    void findRepeatedNodes();
+    /** Gives each repeating node the values of the node it repeats. */
+    void pointRepeatedNodesAtTheirFirst() noexcept;
+
     int reject (const char* text);
     int rejectNotRecognized (std::string_view text);
     int append (std::unique_ptr<FormulaNode> node);

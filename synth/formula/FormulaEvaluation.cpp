@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace fondline
 {
@@ -31,40 +32,24 @@ constexpr double hfOmegaSquared = 1.9044e10;
 constexpr double hfDamping[6] = { 273638.78173917165, 254990.75097311515, 218965.52192038094,
                                   168018.1544064069,  105620.6273327648,  36025.229052734285 };
 
+/** Evaluates one child, unless it repeats a node evaluated before it. */
+inline void evaluateChild (FormulaContext* p, EvaluationFunction function, int index, FormulaNode* nodes, int slot,
+                           int first, int end)
+{
+    if (function == nullptr)
+        return;
+    FormulaNode& child = nodes[index];
+    if (child.sameAs >= 0)
+        child.uniform = nodes[child.sameAs].uniform;
+    else
+        function (p, index, nodes, slot, first, end);
+}
+
 inline void evaluateChildren (FormulaContext* p, const FormulaNode& node, FormulaNode* nodes, int slot, int first,
                               int end)
 {
-    if (node.leftFunction != nullptr)
-        node.leftFunction (p, node.leftIndex, nodes, slot, first, end);
-    if (node.rightFunction != nullptr)
-        node.rightFunction (p, node.rightIndex, nodes, slot, first, end);
-}
-
-template <typename Operation>
-inline void binary (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end,
-                    Operation operation)
-{
-    const FormulaNode& node = nodes[nodeIndex];
-    evaluateChildren (p, node, nodes, slot, first, end);
-
-    const double* __restrict l = nodes[node.leftIndex].values;
-    const double* __restrict r = nodes[node.rightIndex].values;
-    double* __restrict out = node.ownedBlock.get();
-    for (int i = first; i < end; ++i)
-        out[i] = operation (l[i], r[i]);
-}
-
-template <typename Operation>
-inline void unary (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end,
-                   Operation operation)
-{
-    const FormulaNode& node = nodes[nodeIndex];
-    evaluateChildren (p, node, nodes, slot, first, end);
-
-    const double* __restrict a = nodes[node.leftIndex].values;
-    double* __restrict out = node.ownedBlock.get();
-    for (int i = first; i < end; ++i)
-        out[i] = operation (a[i]);
+    evaluateChild (p, node.leftFunction, node.leftIndex, nodes, slot, first, end);
+    evaluateChild (p, node.rightFunction, node.rightIndex, nodes, slot, first, end);
 }
 
 /** True when every value of the range equals the first (false for an empty range or a NaN). */
@@ -77,6 +62,66 @@ inline bool isConstant (const double* values, int first, int end) noexcept
         if (values[i] != value)
             return false;
     return value == value;
+}
+
+/** Fills the range with one value and tells whether it is uniform. */
+inline bool fillUniform (double* out, int first, int end, double value) noexcept
+{
+    for (int i = first; i < end; ++i)
+        out[i] = value;
+    return first < end && value == value;
+}
+
+/** A node whose values were there before its evaluation: uniform when they are. */
+inline void markWhetherUniform (FormulaNode& node, int first, int end) noexcept
+{
+    node.uniform = node.values != nullptr && isConstant (node.values, first, end);
+}
+
+// The element-wise operations compute the value of uniform operands once:
+// the same operation on the same operands, so the same value in every place.
+template <typename Operation>
+inline void binary (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end,
+                    Operation operation)
+{
+    FormulaNode& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    const FormulaNode& left = nodes[node.leftIndex];
+    const FormulaNode& right = nodes[node.rightIndex];
+    double* __restrict out = node.ownedBlock.get();
+    if (left.uniform && right.uniform)
+    {
+        node.uniform = fillUniform (out, first, end, operation (left.values[first], right.values[first]));
+        return;
+    }
+
+    node.uniform = false;
+    const double* __restrict l = left.values;
+    const double* __restrict r = right.values;
+    for (int i = first; i < end; ++i)
+        out[i] = operation (l[i], r[i]);
+}
+
+template <typename Operation>
+inline void unary (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end,
+                   Operation operation)
+{
+    FormulaNode& node = nodes[nodeIndex];
+    evaluateChildren (p, node, nodes, slot, first, end);
+
+    const FormulaNode& operand = nodes[node.leftIndex];
+    double* __restrict out = node.ownedBlock.get();
+    if (operand.uniform)
+    {
+        node.uniform = fillUniform (out, first, end, operation (operand.values[first]));
+        return;
+    }
+
+    node.uniform = false;
+    const double* __restrict a = operand.values;
+    for (int i = first; i < end; ++i)
+        out[i] = operation (a[i]);
 }
 
 inline void copyRange (const double* __restrict from, double* __restrict to, int first, int end)
@@ -135,17 +180,20 @@ void divideFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int
 
 void powFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
-    const FormulaNode& node = nodes[n];
+    FormulaNode& node = nodes[n];
     evaluateChildren (p, node, nodes, slot, first, end);
 
-    const double* l = nodes[node.leftIndex].values;
-    const double* r = nodes[node.rightIndex].values;
+    const FormulaNode& left = nodes[node.leftIndex];
+    const FormulaNode& right = nodes[node.rightIndex];
+    const double* l = left.values;
+    const double* r = right.values;
     double* out = node.ownedBlock.get();
 
     // A power of values constant over the range (a pitch-bend factor while
     // the wheel rests, note constants) is the same power throughout.
-    if (isConstant (l, first, end) && isConstant (r, first, end))
-        std::fill (out + first, out + end, std::pow (l[first], r[first]));
+    node.uniform = false;
+    if ((left.uniform || isConstant (l, first, end)) && (right.uniform || isConstant (r, first, end)))
+        node.uniform = fillUniform (out, first, end, std::pow (l[first], r[first]));
     else if (p->fastPaths)
         VectorMath::power (l, r, out, first, end);
     else
@@ -189,6 +237,7 @@ void timesFuncHFAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int 
     const double* r = nodes[node.rightIndex].values;
     double* out = node.ownedBlock.get();
     double* history = node.hfHistory;
+    node.uniform = false;
     int position = node.hfPosition;
 
     for (int i = first; i < end; ++i)
@@ -249,16 +298,34 @@ void signAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first
 
 void cosAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
-    const FormulaNode& node = nodes[n];
+    FormulaNode& node = nodes[n];
     evaluateChildren (p, node, nodes, slot, first, end);
-    VectorMath::cosTurns (nodes[node.leftIndex].values, node.ownedBlock.get(), first, end);
+    const FormulaNode& operand = nodes[node.leftIndex];
+    double* out = node.ownedBlock.get();
+    if (operand.uniform)
+    {
+        VectorMath::cosTurnsOfOnePhase (operand.values[first], out, first, end);
+        node.uniform = isConstant (out, first, end);
+        return;
+    }
+    VectorMath::cosTurns (operand.values, out, first, end);
+    node.uniform = false;
 }
 
 void sinAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
-    const FormulaNode& node = nodes[n];
+    FormulaNode& node = nodes[n];
     evaluateChildren (p, node, nodes, slot, first, end);
-    VectorMath::sinTurns (nodes[node.leftIndex].values, node.ownedBlock.get(), first, end);
+    const FormulaNode& operand = nodes[node.leftIndex];
+    double* out = node.ownedBlock.get();
+    if (operand.uniform)
+    {
+        VectorMath::sinTurnsOfOnePhase (operand.values[first], out, first, end);
+        node.uniform = isConstant (out, first, end);
+        return;
+    }
+    VectorMath::sinTurns (operand.values, out, first, end);
+    node.uniform = false;
 }
 
 void logAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
@@ -271,27 +338,32 @@ void waveAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, i
     FormulaNode& node = nodes[nodeIndex];
     evaluateChildren (p, node, nodes, slot, first, end);
 
-    const double* a = nodes[node.leftIndex].values;
-    double* out = node.ownedBlock.get();
-    const PatchCurves& curves = p->drawnCurves();
-    for (int i = first; i < end; ++i)
-        out[i] = curves.wavForm (a[i], node.index, node.wavePhase, node.waveCursor);
+    node.uniform = false;
+    if (first < end)
+        p->drawnCurves().wavFormBlock (nodes[node.leftIndex].values + first, node.ownedBlock.get() + first, end - first,
+                                       node.index, node.wavePhase, node.waveCursor);
 }
 
 void AAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
 {
-    const FormulaNode& node = nodes[nodeIndex];
+    FormulaNode& node = nodes[nodeIndex];
     evaluateChildren (p, node, nodes, slot, first, end);
 
     double* out = node.ownedBlock.get();
+    node.uniform = false;
     if (first >= end)
         return;
 
+    const FormulaNode& operand = nodes[node.leftIndex];
     if (const DrawnCurve* curve = p->drawnCurves().transferCurves[node.index].get())
-        curve->funcBlock (nodes[node.leftIndex].values + first, out + first, end - first);
+    {
+        if (operand.uniform)
+            node.uniform = fillUniform (out, first, end, curve->func (operand.values[first]));
+        else
+            curve->funcBlock (operand.values + first, out + first, end - first);
+    }
     else
-        for (int i = first; i < end; ++i)
-            out[i] = 0.0;
+        node.uniform = fillUniform (out, first, end, 0.0);
 }
 
 namespace
@@ -306,8 +378,9 @@ inline bool followsFreely (double previous, double target) noexcept
 
 void smooth_operator (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
 {
-    const FormulaNode& node = nodes[nodeIndex];
+    FormulaNode& node = nodes[nodeIndex];
     evaluateChildren (p, node, nodes, slot, first, end);
+    node.uniform = false;
     if (first >= end)
         return;
 
@@ -319,7 +392,12 @@ void smooth_operator (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int 
     double previous = out[juce::jlimit (0, p->getInternalBlockSize() - 1, previousIndex)];
 
     // A child without values leaves the range as it was, limited in place.
-    const double* in = nodes[node.leftIndex].values != nullptr ? nodes[node.leftIndex].values : out;
+    const FormulaNode& child = nodes[node.leftIndex];
+    const double* in = child.values != nullptr ? child.values : out;
+
+    // A uniform input the previous value can reach in one step is copied as
+    // it is, whichever path below runs: the output is uniform too.
+    node.uniform = child.values != nullptr && child.uniform && followsFreely (previous, in[first]);
 
     // Where the input moves slowly enough the output is the input itself:
     // when every step from the previous value is within the limit the whole
@@ -327,8 +405,9 @@ void smooth_operator (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int 
     if (p->fastPaths && followsFreely (previous, in[first]))
     {
         bool untouched = true;
-        for (int k = first + 1; k < end; ++k)
-            untouched &= followsFreely (in[k - 1], in[k]);
+        if (! node.uniform)
+            for (int k = first + 1; k < end; ++k)
+                untouched &= followsFreely (in[k - 1], in[k]);
         if (untouched)
         {
             if (in != out)
@@ -355,11 +434,13 @@ void smooth_operator (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int 
 void tAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     copyRange (p->timeBuffer (slot, false), nodes[n].ownedBlock.get(), first, end);
+    nodes[n].uniform = false;
 }
 
 void tZeroAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
     copyRange (p->timeBuffer (slot, true), nodes[n].ownedBlock.get(), first, end);
+    nodes[n].uniform = false;
 }
 
 void noiseAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
@@ -367,29 +448,84 @@ void noiseAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, in
     double* out = nodes[n].ownedBlock.get();
     for (int i = first; i < end; ++i)
         out[i] = (p->randomSource.next() % 201 - 100) * 0.01;
+    nodes[n].uniform = false;
 }
 
 void rdmAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
-    const double value = p->soundingVoice.randomValues[nodes[n].index];
-    double* out = nodes[n].ownedBlock.get();
-    for (int i = first; i < end; ++i)
-        out[i] = value;
+    FormulaNode& node = nodes[n];
+    node.uniform = fillUniform (node.ownedBlock.get(), first, end, p->soundingVoice.randomValues[node.index]);
 }
 
-void fAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
-void vAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
-void tOneAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
-void lfoAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
-void aftAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
-void mdwAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
-void ktrAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
-void ptbAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
-void vcoAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
-void envAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
-void exprAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
-void sldAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
-void floatFuncAnal (FormulaContext*, int, FormulaNode*, int, int, int) {}
+// The names whose values are there before their evaluation: it only tells
+// whether they are uniform over the range.
+void fAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+{
+    markWhetherUniform (nodes[n], first, end);
+}
+void vAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+{
+    markWhetherUniform (nodes[n], first, end);
+}
+void tOneAnal (FormulaContext*, int n, FormulaNode* nodes, int, int, int)
+{
+    nodes[n].uniform = false; // the running time
+}
+void lfoAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+{
+    markWhetherUniform (nodes[n], first, end);
+}
+void aftAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+{
+    markWhetherUniform (nodes[n], first, end);
+}
+void mdwAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+{
+    markWhetherUniform (nodes[n], first, end);
+}
+void ktrAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+{
+    markWhetherUniform (nodes[n], first, end);
+}
+void ptbAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+{
+    markWhetherUniform (nodes[n], first, end);
+}
+void vcoAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+{
+    markWhetherUniform (nodes[n], first, end);
+}
+void envAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+{
+    markWhetherUniform (nodes[n], first, end);
+}
+void exprAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+{
+    markWhetherUniform (nodes[n], first, end);
+}
+void sldAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+{
+    markWhetherUniform (nodes[n], first, end);
+}
+void floatFuncAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+{
+    // Its block holds the literal throughout.
+    FormulaNode& node = nodes[n];
+    node.uniform = first < end && node.values != nullptr && node.constant == node.constant;
+}
+
+bool dependsOnOperandsAlone (EvaluationFunction function) noexcept
+{
+    // Not the smoothing, the high-frequency product and the wave reader,
+    // which carry state from sample to sample, nor the noise, which draws.
+    static const EvaluationFunction pure[] = {
+        plusFuncAnal, minusFuncAnal, timesFuncAnal, divideFuncAnal, powFuncAnal, minAnal,       maxAnal, decAnal,
+        intAnal,      signAnal,      cosAnal,       sinAnal,        logAnal,     AAnal,         tAnal,   tZeroAnal,
+        rdmAnal,      fAnal,         vAnal,         tOneAnal,       lfoAnal,     aftAnal,       mdwAnal, ktrAnal,
+        ptbAnal,      vcoAnal,       envAnal,       exprAnal,       sldAnal,     floatFuncAnal,
+    };
+    return function != nullptr && std::find (std::begin (pure), std::end (pure), function) != std::end (pure);
+}
 
 //==============================================================================
 const char* evaluationFunctionName (EvaluationFunction function) noexcept

@@ -8,8 +8,10 @@ namespace fondline
 
     Each one first evaluates its children, then writes its own values for
     first <= i < end into its node's ownedBlock, reading the children through
-    their values. Nothing here allocates, locks or touches strings: the node
-    blocks and the context buffers are allocated beforehand.
+    their values, and tells whether they are uniform. A child that repeats an
+    earlier node is not evaluated again. Nothing here allocates, locks or
+    touches strings: the node blocks and the context buffers are allocated
+    beforehand.
 */
 
 // Two children
@@ -58,6 +60,11 @@ void envAnal (FormulaContext*, int, FormulaNode*, int, int, int);
 void exprAnal (FormulaContext*, int, FormulaNode*, int, int, int);
 void sldAnal (FormulaContext*, int, FormulaNode*, int, int, int);
 void floatFuncAnal (FormulaContext*, int, FormulaNode*, int, int, int);
+
+/** True for the functions whose values depend on their operands and the
+    context alone, not on earlier blocks or a random draw: two nodes with such
+    a function and the same operands compute the same values. */
+bool dependsOnOperandsAlone (EvaluationFunction function) noexcept;
 
 /** The name of an evaluation function as written above, or "?" for any other. */
 const char* evaluationFunctionName (EvaluationFunction function) noexcept;

@@ -16,8 +16,9 @@ namespace fondline
     is the formula's rootFunction.
 
     Every evaluation function writes into its node's ownedBlock; a parent
-    reads a child through the child's values, which is the child's own block
-    or, for names that stand for a context buffer, that buffer.
+    reads a child through the child's values, which is the child's own block,
+    for names that stand for a context buffer that buffer, and for a node that
+    repeats an earlier one (sameAs) the earlier node's values.
 
     The engine renders one voice slot, so the per-slot state is kept as plain
     fields.
@@ -41,6 +42,16 @@ struct FormulaNode
     std::unique_ptr<double[]> ownedBlock;
     double* values = nullptr;
     FormulaContext* context = nullptr;
+
+    /** Set by each evaluation: every value of the range just evaluated equals
+        the first, and none is NaN. A parent whose operands are all uniform
+        computes its value once and fills the range with it. */
+    bool uniform = false;
+
+    /** An earlier node of the same formula that computes the same values in
+        the same evaluation (-1: none). Such a node is not evaluated: its
+        values are that node's. */
+    int32_t sameAs = -1;
 
     /** Frees the previous block and gives the node a new zeroed block of
         blockSize doubles (0: the context's internal block size). */

@@ -1,5 +1,6 @@
 #include "synth/signals/VectorMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -21,6 +22,12 @@ extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_powd4_u10 (__m256d, __
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
+
+/** Where the four-lane loops of a range end and the scalar tail begins. */
+int scalarTailStart (int first, int end) noexcept
+{
+    return first + (end - first) / 4 * 4;
+}
 
 template <typename Function>
 void scalarTurns (const double* in, double* out, int first, int end, Function function) noexcept
@@ -97,6 +104,42 @@ void cosTurns (const double* in, double* out, int first, int end) noexcept
         first = avxCosTurns (in, out, first, end);
 #endif
     scalarTurns (in, out, first, end, [] (double x) { return std::cos (x); });
+}
+
+/** Fills [first, end) as a four-lane function over [first, tail) and the
+    scalar one over the rest would fill it for one phase repeated. */
+template <typename Lanes, typename Scalar>
+void fillOnePhase (double phase, double* out, int first, int end, Lanes lanes, Scalar scalar) noexcept
+{
+    int tail = first;
+#if FONDLINE_VECTOR_MATH_AVX
+    if (hasAvx && end - first >= 4)
+    {
+        const double in[4] = { phase, phase, phase, phase };
+        double four[4];
+        lanes (in, four);
+        tail = scalarTailStart (first, end);
+        std::fill (out + first, out + tail, four[0]);
+    }
+#else
+    (void)lanes;
+#endif
+    if (tail < end)
+        std::fill (out + tail, out + end, scalar (phase * twoPi));
+}
+
+void sinTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept
+{
+    fillOnePhase (
+        phase, out, first, end, [] (const double* in, double* four) { sinTurns (in, four, 0, 4); },
+        [] (double x) { return std::sin (x); });
+}
+
+void cosTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept
+{
+    fillOnePhase (
+        phase, out, first, end, [] (const double* in, double* four) { cosTurns (in, four, 0, 4); },
+        [] (double x) { return std::cos (x); });
 }
 
 void log1pScaled (const double* in, double scale, double* out, int first, int end) noexcept

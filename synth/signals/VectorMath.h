@@ -12,6 +12,11 @@ namespace VectorMath
 void sinTurns (const double* in, double* out, int first, int end) noexcept;
 void cosTurns (const double* in, double* out, int first, int end) noexcept;
 
+/** What sinTurns and cosTurns write for a range whose phases all equal
+    phase, computed once per path: the same values in the same places. */
+void sinTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept;
+void cosTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept;
+
 /** out[i] = ln (1 + scale x in[i]): the envelopes' logarithmic time axes. */
 void log1pScaled (const double* in, double scale, double* out, int first, int end) noexcept;
 
