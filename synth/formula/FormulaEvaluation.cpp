@@ -52,16 +52,25 @@ inline void evaluateChildren (FormulaContext* p, const FormulaNode& node, Formul
     evaluateChild (p, node.rightFunction, node.rightIndex, nodes, slot, first, end);
 }
 
-/** True when every value of the range equals the first (false for an empty range or a NaN). */
+/** True when every value of the range equals the first (false for an empty
+    range or a NaN). Compared a stretch at a time, so that the compiler can
+    compare several lanes at once and a changing signal is told early. */
 inline bool isConstant (const double* values, int first, int end) noexcept
 {
-    if (first >= end)
+    if (first >= end || values[first] != values[first])
         return false;
     const double value = values[first];
-    for (int i = first + 1; i < end; ++i)
-        if (values[i] != value)
+    constexpr int stretch = 32;
+    for (int from = first + 1; from < end; from += stretch)
+    {
+        const int to = std::min (from + stretch, end);
+        bool differs = false;
+        for (int i = from; i < to; ++i)
+            differs |= values[i] != value;
+        if (differs)
             return false;
-    return value == value;
+    }
+    return true;
 }
 
 /** Fills the range with one value and tells whether it is uniform. */
@@ -192,8 +201,11 @@ void powFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int fi
     // A power of values constant over the range (a pitch-bend factor while
     // the wheel rests, note constants) is the same power throughout.
     node.uniform = false;
-    if ((left.uniform || isConstant (l, first, end)) && (right.uniform || isConstant (r, first, end)))
+    const bool constantExponent = right.uniform || isConstant (r, first, end);
+    if ((left.uniform || isConstant (l, first, end)) && constantExponent)
         node.uniform = fillUniform (out, first, end, std::pow (l[first], r[first]));
+    else if (p->fastPaths && constantExponent && VectorMath::isSmallWholeExponent (r[first]))
+        VectorMath::wholePower (l, static_cast<int> (r[first]), out, first, end);
     else if (p->fastPaths)
         VectorMath::power (l, r, out, first, end);
     else

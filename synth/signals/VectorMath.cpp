@@ -13,8 +13,8 @@ namespace fondline
 // The library's four-lane entry points; its header declares them only when
 // the whole file is compiled for AVX, and here only three functions are. They
 // are declared AVX functions too, so that clang accepts the vector arguments.
-extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_sind4_u10 (__m256d);
-extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_cosd4_u10 (__m256d);
+extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_sind4_u35 (__m256d);
+extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_cosd4_u35 (__m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_log1pd4_u10 (__m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_powd4_u10 (__m256d, __m256d);
 #endif
@@ -52,7 +52,7 @@ __attribute__ ((target ("avx"))) int avxSinTurns (const double* in, double* out,
     const __m256d scale = _mm256_set1_pd (twoPi);
     int i = first;
     for (; i + 4 <= end; i += 4)
-        _mm256_storeu_pd (out + i, Sleef_sind4_u10 (_mm256_mul_pd (_mm256_loadu_pd (in + i), scale)));
+        _mm256_storeu_pd (out + i, Sleef_sind4_u35 (_mm256_mul_pd (_mm256_loadu_pd (in + i), scale)));
     return i;
 }
 
@@ -61,7 +61,7 @@ __attribute__ ((target ("avx"))) int avxCosTurns (const double* in, double* out,
     const __m256d scale = _mm256_set1_pd (twoPi);
     int i = first;
     for (; i + 4 <= end; i += 4)
-        _mm256_storeu_pd (out + i, Sleef_cosd4_u10 (_mm256_mul_pd (_mm256_loadu_pd (in + i), scale)));
+        _mm256_storeu_pd (out + i, Sleef_cosd4_u35 (_mm256_mul_pd (_mm256_loadu_pd (in + i), scale)));
     return i;
 }
 
@@ -160,6 +160,38 @@ void power (const double* base, const double* exponent, double* out, int first, 
 #endif
     for (int i = first; i < end; ++i)
         out[i] = std::pow (base[i], exponent[i]);
+}
+bool isSmallWholeExponent (double exponent) noexcept
+{
+    return exponent >= -32.0 && exponent <= 32.0 && exponent == static_cast<double> (static_cast<int> (exponent));
+}
+
+void wholePower (const double* base, int exponent, double* out, int first, int end) noexcept
+{
+    // A stretch at a time, every sample through the same squarings, so that
+    // the compiler multiplies several lanes at once.
+    constexpr int stretch = 64;
+    const unsigned magnitude = static_cast<unsigned> (exponent < 0 ? -exponent : exponent);
+    for (int from = first; from < end; from += stretch)
+    {
+        const int n = std::min (stretch, end - from);
+        double square[stretch], result[stretch];
+        for (int k = 0; k < n; ++k)
+        {
+            square[k] = base[from + k];
+            result[k] = 1.0;
+        }
+        for (unsigned bits = magnitude; bits != 0; bits >>= 1)
+        {
+            if ((bits & 1u) != 0)
+                for (int k = 0; k < n; ++k)
+                    result[k] *= square[k];
+            for (int k = 0; k < n; ++k)
+                square[k] *= square[k];
+        }
+        for (int k = 0; k < n; ++k)
+            out[from + k] = exponent < 0 ? 1.0 / result[k] : result[k];
+    }
 }
 } // namespace VectorMath
 } // namespace fondline

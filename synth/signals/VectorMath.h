@@ -3,10 +3,12 @@
 namespace fondline
 {
 /** Sine and cosine of whole blocks of phases in turns (one cycle per unit),
-    the formula language's sin and cos, its power, and the envelopes' logarithm. Four lanes at a time through the
-    vector maths library where the processor has AVX, the standard library
-    elsewhere; either way within a unit in the last place of the exact value.
-    Allocates nothing. */
+    the formula language's sin and cos, its power, and the envelopes'
+    logarithm. Four lanes at a time through the vector maths library where
+    the processor has AVX, the standard library elsewhere: the logarithm and
+    the power within a unit in the last place of the exact value, sine and
+    cosine within 3.5 units (the library's faster forms; the sound cannot
+    tell). Allocates nothing. */
 namespace VectorMath
 {
 void sinTurns (const double* in, double* out, int first, int end) noexcept;
@@ -22,5 +24,14 @@ void log1pScaled (const double* in, double scale, double* out, int first, int en
 
 /** out[i] = base[i] ^ exponent[i], as std::pow within a unit in the last place. */
 void power (const double* base, const double* exponent, double* out, int first, int end) noexcept;
+
+/** True for the exponents wholePower takes: whole numbers from -32 to 32. */
+bool isSmallWholeExponent (double exponent) noexcept;
+
+/** out[i] = base[i] ^ exponent for a whole exponent from -32 to 32, by
+    repeated squaring (one division for a negative exponent): within a few
+    units in the last place of std::pow, and exact where it is (0, 1, -1,
+    infinities, NaN). */
+void wholePower (const double* base, int exponent, double* out, int first, int end) noexcept;
 } // namespace VectorMath
 } // namespace fondline
