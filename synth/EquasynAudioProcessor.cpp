@@ -367,7 +367,7 @@ void EquasynAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int n
         bool overLevel = false;
         for (int i = 0; i < length; ++i)
         {
-            overLevel = overLevel || std::abs (voiceOutput[i]) > warningLevel;
+            overLevel |= std::abs (voiceOutput[i]) > warningLevel; // no branch: the loop runs lane-wise
             mix[i] = std::clamp (voiceOutput[i], -1.0, 1.0) * patch.volume;
         }
         if (overLevel)

@@ -56,6 +56,12 @@ public:
         samples within rounding; false renders without them, to check that. */
     bool fastPaths = true;
 
+    /** Set by the voice while it evaluates a range whose frequency (no glide)
+        and velocity buffers hold one value throughout: f and vel are then
+        uniform without a look at their values. */
+    bool frequencyUniform = false;
+    bool velocityUniform = false;
+
     /** The current and the previous internal block lengths. */
     int internalBlockLength = 64;
     int previousInternalBlockLength = 64;

@@ -206,6 +206,8 @@ void powFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int fi
         node.uniform = fillUniform (out, first, end, std::pow (l[first], r[first]));
     else if (p->fastPaths && constantExponent && VectorMath::isSmallWholeExponent (r[first]))
         VectorMath::wholePower (l, static_cast<int> (r[first]), out, first, end);
+    else if (p->fastPaths && left.uniform && VectorMath::isPositiveBase (l[first]))
+        VectorMath::powersOfOneBase (l[first], r, out, first, end);
     else if (p->fastPaths)
         VectorMath::power (l, r, out, first, end);
     else
@@ -248,33 +250,47 @@ void timesFuncHFAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int 
     const double* l = nodes[node.leftIndex].values;
     const double* r = nodes[node.rightIndex].values;
     double* out = node.ownedBlock.get();
-    double* history = node.hfHistory;
     node.uniform = false;
-    int position = node.hfPosition;
+
+    // Each section of each factor keeps its last three outputs in a ring of
+    // three (history + 6 x section + 3 x factor), the newest at position - 1.
+    // The range runs on copies in locals, written back at its end.
+    constexpr int filters = 12; // 6 sections x 2 factors
+    double* history = node.hfHistory;
+    const int position = node.hfPosition;
+    const int newest = (position + 2) % 3, middle = (position + 1) % 3;
+    double y1[filters], y2[filters], y3[filters];
+    for (int f = 0; f < filters; ++f)
+    {
+        y1[f] = history[3 * f + newest];
+        y2[f] = history[3 * f + middle];
+        y3[f] = history[3 * f + position];
+    }
 
     for (int i = first; i < end; ++i)
     {
-        const int previous = (position + 2) % 3;
-        const int beforeThat = (position + 1) % 3;
         double u[2] = { l[i], r[i] };
-
         for (int s = 0; s < 6; ++s)
-        {
             for (int factor = 0; factor < 2; ++factor)
             {
-                double* ring = history + 6 * s + 3 * factor;
-                const double y1 = ring[previous];
-                const double y2 = ring[beforeThat];
-                const double y = (2.0 * y1 - y2) + (y2 - y1) * c[s] + (u[factor] - y1) * k;
-                ring[position] = y;
+                const int f = 2 * s + factor;
+                const double y = (2.0 * y1[f] - y2[f]) + (y2[f] - y1[f]) * c[s] + (u[factor] - y1[f]) * k;
+                y3[f] = y2[f];
+                y2[f] = y1[f];
+                y1[f] = y;
                 u[factor] = y;
             }
-        }
-
         out[i] = u[0] * u[1];
-        position = (position + 1) % 3;
     }
-    node.hfPosition = position;
+
+    const int advanced = (position + std::max (end - first, 0)) % 3;
+    for (int f = 0; f < filters; ++f)
+    {
+        history[3 * f + (advanced + 2) % 3] = y1[f];
+        history[3 * f + (advanced + 1) % 3] = y2[f];
+        history[3 * f + advanced] = y3[f];
+    }
+    node.hfPosition = advanced;
 }
 
 //==============================================================================
@@ -471,13 +487,19 @@ void rdmAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int 
 
 // The names whose values are there before their evaluation: it only tells
 // whether they are uniform over the range.
-void fAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+void fAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
-    markWhetherUniform (nodes[n], first, end);
+    if (p->frequencyUniform)
+        nodes[n].uniform = first < end;
+    else
+        markWhetherUniform (nodes[n], first, end);
 }
-void vAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+void vAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
-    markWhetherUniform (nodes[n], first, end);
+    if (p->velocityUniform)
+        nodes[n].uniform = first < end;
+    else
+        markWhetherUniform (nodes[n], first, end);
 }
 void tOneAnal (FormulaContext*, int n, FormulaNode* nodes, int, int, int)
 {

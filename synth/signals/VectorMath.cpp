@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -17,6 +18,7 @@ extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_sind4_u35 (__m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_cosd4_u35 (__m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_log1pd4_u10 (__m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_powd4_u10 (__m256d, __m256d);
+extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_exp2d4_u10 (__m256d);
 #endif
 
 namespace
@@ -81,6 +83,16 @@ __attribute__ ((target ("avx"))) int avxPower (const double* base, const double*
     int i = first;
     for (; i + 4 <= end; i += 4)
         _mm256_storeu_pd (out + i, Sleef_powd4_u10 (_mm256_loadu_pd (base + i), _mm256_loadu_pd (exponent + i)));
+    return i;
+}
+
+__attribute__ ((target ("avx"))) int avxExp2Scaled (const double* in, double scale, double* out, int first,
+                                                    int end) noexcept
+{
+    const __m256d factor = _mm256_set1_pd (scale);
+    int i = first;
+    for (; i + 4 <= end; i += 4)
+        _mm256_storeu_pd (out + i, Sleef_exp2d4_u10 (_mm256_mul_pd (_mm256_loadu_pd (in + i), factor)));
     return i;
 }
 #endif
@@ -164,6 +176,22 @@ void power (const double* base, const double* exponent, double* out, int first, 
 bool isSmallWholeExponent (double exponent) noexcept
 {
     return exponent >= -32.0 && exponent <= 32.0 && exponent == static_cast<double> (static_cast<int> (exponent));
+}
+
+bool isPositiveBase (double base) noexcept
+{
+    return base > 0.0 && base != 1.0 && base < std::numeric_limits<double>::infinity();
+}
+
+void powersOfOneBase (double base, const double* exponent, double* out, int first, int end) noexcept
+{
+    const double log2OfBase = std::log2 (base);
+#if FONDLINE_VECTOR_MATH_AVX
+    if (hasAvx)
+        first = avxExp2Scaled (exponent, log2OfBase, out, first, end);
+#endif
+    for (int i = first; i < end; ++i)
+        out[i] = std::exp2 (exponent[i] * log2OfBase);
 }
 
 void wholePower (const double* base, int exponent, double* out, int first, int end) noexcept

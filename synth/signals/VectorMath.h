@@ -33,5 +33,13 @@ bool isSmallWholeExponent (double exponent) noexcept;
     units in the last place of std::pow, and exact where it is (0, 1, -1,
     infinities, NaN). */
 void wholePower (const double* base, int exponent, double* out, int first, int end) noexcept;
+
+/** True for the bases powersOfOneBase takes: finite, positive and not 1. */
+bool isPositiveBase (double base) noexcept;
+
+/** out[i] = base ^ exponent[i] as 2 ^ (exponent[i] x log2 (base)), the
+    logarithm taken once: within a few units in the last place of std::pow
+    while the product stays moderate. */
+void powersOfOneBase (double base, const double* exponent, double* out, int first, int end) noexcept;
 } // namespace VectorMath
 } // namespace fondline

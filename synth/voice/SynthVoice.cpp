@@ -279,7 +279,8 @@ void SynthVoice::renderMonophonicSegment (int first, int end)
     const int previous = sampleBefore (first);
 
     double* frequency = b.frequency;
-    if (voice.glide != 0 && patch.portamento > 0.0)
+    const bool gliding = voice.glide != 0 && patch.portamento > 0.0;
+    if (gliding)
     {
         // Linear in Hz until the target is reached or passed.
         const double target = voice.frequency;
@@ -319,7 +320,7 @@ void SynthVoice::renderMonophonicSegment (int first, int end)
     }
 
     evaluateEnvelopes (released, b.voiceTimeMono, b.noteTimeMono, first, end, previous);
-    evaluateVoice (first, end);
+    evaluateVoice (first, end, ! gliding);
 }
 
 void SynthVoice::renderPolyphonicSegment (int first, int end)
@@ -345,7 +346,7 @@ void SynthVoice::renderPolyphonicSegment (int first, int end)
         runTimeBase (b.noteTimePoly, attackRestart, clock.getSamplePeriod(), first, end, previous);
 
     evaluateEnvelopes (released, b.noteTimePoly, b.noteTimePoly, first, end, previous);
-    evaluateVoice (first, end);
+    evaluateVoice (first, end, true);
 }
 
 void SynthVoice::evaluateEnvelopes (bool released, const double* voiceTime, const double* noteTime, int first, int end,
@@ -373,10 +374,22 @@ void SynthVoice::evaluateEnvelopes (bool released, const double* voiceTime, cons
 
 //==============================================================================
 
-void SynthVoice::evaluateVoice (int first, int end)
+void SynthVoice::evaluateVoice (int first, int end, bool frequencyFilled)
 {
     if (first >= end)
         return;
+
+    // What the formulas of this range may take as uniform without looking.
+    struct RangeFlags
+    {
+        FormulaContext& context;
+        RangeFlags (FormulaContext& c, bool frequency) : context (c)
+        {
+            context.frequencyUniform = frequency;
+            context.velocityUniform = true;
+        }
+        ~RangeFlags() { context.frequencyUniform = context.velocityUniform = false; }
+    } rangeFlags (*this, frequencyFilled);
 
     auto& b = buffers;
     const voiceState& voice = currentVoice;
