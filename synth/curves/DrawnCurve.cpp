@@ -6,10 +6,73 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define FONDLINE_CURVE_LANES 1
+#endif
+
 namespace fondline
 {
 namespace
 {
+#if FONDLINE_CURVE_LANES
+const bool hasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+/** What func reads of a curve. */
+struct CurveLanes
+{
+    const double* table;
+    int width;
+    double xStart, xEnd, xScale, mean;
+};
+
+/** func four lanes at a time, with the same operations in the same order
+    (so the same values), the table read by gathering; returns where the
+    scalar tail begins. */
+__attribute__ ((target ("avx2"))) int funcLanes (const CurveLanes& c, const double* in, double* out, int n) noexcept
+{
+    const __m256d start = _mm256_set1_pd (c.xStart), end = _mm256_set1_pd (c.xEnd);
+    const __m256d scale = _mm256_set1_pd (c.xScale), mean = _mm256_set1_pd (c.mean);
+    const __m256d first = _mm256_set1_pd (c.table[0]), last = _mm256_set1_pd (c.table[c.width - 1]);
+    const __m128i lastIndex = _mm_set1_epi32 (c.width - 1);
+
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d x = _mm256_loadu_pd (in + i);
+        const __m256d atOrPastEnd = _mm256_cmp_pd (x, end, _CMP_GE_OQ);
+        const __m256d pastStart = _mm256_cmp_pd (x, start, _CMP_GT_OQ);
+        const __m256d pos = _mm256_mul_pd (_mm256_sub_pd (x, start), scale);
+        const __m128i index = _mm256_cvttpd_epi32 (pos);
+
+        // Lanes that interpolate: past the start, before the end and below the last entry.
+        const __m128i belowLast = _mm_cmpgt_epi32 (lastIndex, index);
+        const __m256d inside = _mm256_andnot_pd (atOrPastEnd, pastStart);
+        const __m256d interpolates = _mm256_and_pd (inside, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (belowLast)));
+        const __m128i safeIndex =
+            _mm_and_si128 (index, _mm256_castsi256_si128 (_mm256_permutevar8x32_epi32 (
+                                      _mm256_castpd_si256 (interpolates), _mm256_setr_epi32 (0, 2, 4, 6, 0, 2, 4, 6))));
+
+        const __m256d all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+        const __m256d a = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), c.table, safeIndex, all, 8);
+        const __m256d b = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), c.table + 1, safeIndex, all, 8);
+        const __m256d fraction = _mm256_sub_pd (pos, _mm256_cvtepi32_pd (index));
+        const __m256d value = _mm256_sub_pd (_mm256_add_pd (a, _mm256_mul_pd (_mm256_sub_pd (b, a), fraction)), mean);
+
+        // Past the start: the interpolated value, or the last entry from the
+        // last column on; at or past the end the last entry; else the first.
+        __m256d result = _mm256_blendv_pd (first, _mm256_blendv_pd (last, value, interpolates), pastStart);
+        result = _mm256_blendv_pd (result, last, atOrPastEnd);
+        _mm256_storeu_pd (out + i, result);
+    }
+    return i;
+}
+#endif
+
 int32_t int32At (const uint8_t* p) noexcept
 {
     return static_cast<int32_t> (static_cast<uint32_t> (p[0]) | (static_cast<uint32_t> (p[1]) << 8)
@@ -108,7 +171,12 @@ std::unique_ptr<DrawnCurve> DrawnCurve::createRelease (int /*n*/)
 //==============================================================================
 void DrawnCurve::funcBlock (const double* in, double* out, int n) const noexcept
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if FONDLINE_CURVE_LANES
+    if (hasAvx2 && width >= 2)
+        i = funcLanes ({ table.data(), width, xStart, xEnd, xScale, mean }, in, out, n);
+#endif
+    for (; i < n; ++i)
         out[i] = func (in[i]);
 }
 

@@ -23,12 +23,23 @@ void EnvelopeEvaluator::evaluateRelease (const DrawnCurve& release, const double
         out[i] = release.func (releaseAxis (releaseTime[i])) * level;
 }
 
+void EnvelopeEvaluator::evaluateReleaseOnAxis (const DrawnCurve& release, const double* axis, double level, double* out,
+                                               int first, int end) noexcept
+{
+    if (first >= end)
+        return;
+    release.funcBlock (axis + first, out + first, end - first);
+    for (int i = first; i < end; ++i)
+        out[i] *= level;
+}
+
 namespace
 {
-/** evaluateAttack over an axis read by axisAt (i). */
-template <typename Axis>
-void attack (const DrawnCurve& envelope, const double* timeBase, Axis axisAt, double* out, int first, int end,
-             int previous, bool& catchUp, double& level) noexcept
+/** evaluateAttack over an axis read by axisAt (i); rest (i) reads the curve
+    over [i, end) once the catch-up is over. */
+template <typename Axis, typename Rest>
+void attack (const DrawnCurve& envelope, const double* timeBase, Axis axisAt, Rest rest, double* out, int first,
+             int end, int previous, bool& catchUp, double& level) noexcept
 {
     if (end <= first)
         return;
@@ -55,9 +66,7 @@ void attack (const DrawnCurve& envelope, const double* timeBase, Axis axisAt, do
         }
     }
 
-    for (; i < end; ++i)
-        out[i] = envelope.func (axisAt (i));
-
+    rest (i);
     level = out[end - 1];
 }
 } // namespace
@@ -65,9 +74,15 @@ void attack (const DrawnCurve& envelope, const double* timeBase, Axis axisAt, do
 void EnvelopeEvaluator::evaluateAttack (const DrawnCurve& envelope, const double* timeBase, double* out, int first,
                                         int end, int previous, bool& catchUp, double& level) noexcept
 {
+    const auto axisAt = [timeBase] (int i) { return envelopeAxis (timeBase[i]); };
     attack (
-        envelope, timeBase, [timeBase] (int i) { return envelopeAxis (timeBase[i]); }, out, first, end, previous,
-        catchUp, level);
+        envelope, timeBase, axisAt,
+        [&] (int i)
+        {
+            for (; i < end; ++i)
+                out[i] = envelope.func (axisAt (i));
+        },
+        out, first, end, previous, catchUp, level);
 }
 
 void EnvelopeEvaluator::evaluateAttackOnAxis (const DrawnCurve& envelope, const double* timeBase, const double* axis,
@@ -75,7 +90,13 @@ void EnvelopeEvaluator::evaluateAttackOnAxis (const DrawnCurve& envelope, const 
                                               double& level) noexcept
 {
     attack (
-        envelope, timeBase, [axis] (int i) { return axis[i]; }, out, first, end, previous, catchUp, level);
+        envelope, timeBase, [axis] (int i) { return axis[i]; },
+        [&] (int i)
+        {
+            if (i < end)
+                envelope.funcBlock (axis + i, out + i, end - i);
+        },
+        out, first, end, previous, catchUp, level);
 }
 
 void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, const double* releaseTime,
@@ -85,7 +106,7 @@ void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, cons
     if (slots.envelopes == nullptr || slots.outputs == nullptr || slots.levels == nullptr || end <= first)
         return;
 
-    bool voiceAxisReady = false, noteAxisReady = false;
+    bool voiceAxisReady = false, noteAxisReady = false, releaseAxisReady = false;
     for (int n = numSlots; n >= 1; --n)
     {
         const auto s = static_cast<size_t> (n - 1);
@@ -97,7 +118,18 @@ void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, cons
         if (released)
         {
             const DrawnCurve* release = slots.releases != nullptr ? slots.releases[s] : nullptr;
-            if (release != nullptr && releaseTime != nullptr)
+            if (release != nullptr && releaseTime != nullptr && slots.voiceAxis != nullptr)
+            {
+                // While released the attack axes are free: the voice axis
+                // holds the release axis, one logarithm per sample for all.
+                if (! releaseAxisReady)
+                {
+                    VectorMath::log1pScaled (releaseTime, DrawnCurve::releaseTimeScale, slots.voiceAxis, first, end);
+                    releaseAxisReady = true;
+                }
+                evaluateReleaseOnAxis (*release, slots.voiceAxis, slots.levels[s], out, first, end);
+            }
+            else if (release != nullptr && releaseTime != nullptr)
                 evaluateRelease (*release, releaseTime, slots.levels[s], out, first, end);
             else
                 for (int i = first; i < end; ++i)

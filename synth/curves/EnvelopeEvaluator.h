@@ -26,8 +26,9 @@ public:
         double* levels = nullptr;                     ///< last value before the release
         bool* catchUp = nullptr;                      ///< catch-up flags
         /** Room for the ENV axis of each time base over the segment, so that
-            envelopes on the same time base share one logarithm per sample;
-            null: each envelope takes its own. */
+            envelopes on the same time base share one logarithm per sample
+            (while released, the voice axis holds the REL axis for all
+            release curves); null: each envelope takes its own. */
         double* voiceAxis = nullptr;
         double* noteAxis = nullptr;
     };
@@ -40,6 +41,10 @@ public:
     /** One slot while released: out[i] = release.func(ln(1 + 15.5555556 releaseTime[i])) x level. */
     static void evaluateRelease (const DrawnCurve& release, const double* releaseTime, double level, double* out,
                                  int first, int end) noexcept;
+
+    /** The same, with the REL axis of releaseTime already in axis over [first, end). */
+    static void evaluateReleaseOnAxis (const DrawnCurve& release, const double* axis, double level, double* out,
+                                       int first, int end) noexcept;
 
     /** One slot while not released: hold = out[previous]; when timeBase[first]
         is 0 the catch-up flag is set; v = envelope.func(ln(1 + 60 timeBase[i]))

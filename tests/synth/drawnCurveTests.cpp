@@ -120,17 +120,43 @@ TEST (DrawnCurve, ReadsEndsRawAndInteriorByLinearInterpolation)
     EXPECT_EQ (g->func (-std::numeric_limits<double>::infinity()), -1.0);
 }
 
-TEST (DrawnCurve, FuncBlockMatchesFunc)
+TEST (DrawnCurve, FuncBlockGivesFuncsValuesBitForBit)
 {
-    auto g = DrawnCurve::createTransfer (1);
-    const CurvePoint pts[] = { { 0, 10 }, { 50, 190 }, { 120, 30 }, { 224, 100 } };
-    g->setPoints (pts, 4);
-    std::vector<double> in, out (300);
-    for (int i = 0; i < 300; ++i)
-        in.push_back (-1.2 + i * 0.008);
-    g->funcBlock (in.data(), out.data(), 300);
-    for (size_t i = 0; i < 300; ++i)
-        EXPECT_EQ (out[i], g->func (in[i]));
+    // funcBlock reads four lanes at a time where the processor can: every
+    // branch of func (before the start, the last column, at and past the end,
+    // NaN, a curve that removes its mean) in every lane and in the tail.
+    auto transfer = DrawnCurve::createTransfer (1);
+    const CurvePoint transferPoints[] = { { 0, 10 }, { 50, 190 }, { 120, 30 }, { 224, 100 } };
+    transfer->setPoints (transferPoints, 4);
+    auto wave = DrawnCurve::createWave (5); // removes its mean
+    const CurvePoint wavePoints[] = { { 0, 20 }, { 30, 180 }, { 224, 90 } };
+    wave->setPoints (wavePoints, 3);
+    auto envelope = DrawnCurve::createEnvelope (2);
+    const CurvePoint envelopePoints[] = { { 0, 94 }, { 23, 35 }, { 172, 60 } };
+    envelope->setPoints (envelopePoints, 3);
+
+    for (const DrawnCurve* curve : { transfer.get(), wave.get(), envelope.get() })
+    {
+        const double start = curve->getXStart(), end = curve->getXEnd();
+        std::vector<double> in { start,
+                                 end,
+                                 std::nextafter (start, 10.0 * end),
+                                 std::nextafter (end, start),
+                                 start - 1.0,
+                                 end + 1.0,
+                                 std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity() };
+        for (int i = 0; i < 300; ++i)
+            in.push_back (start - 0.2 * (end - start) + i * 0.0047 * (end - start));
+        for (size_t length : { in.size(), in.size() - 1, in.size() - 2, in.size() - 3, size_t { 3 } })
+        {
+            std::vector<double> out (length);
+            curve->funcBlock (in.data(), out.data(), static_cast<int> (length));
+            for (size_t i = 0; i < length; ++i)
+                EXPECT_EQ (out[i], curve->func (in[i])) << "x = " << in[i] << ", of " << length;
+        }
+    }
 }
 
 TEST (DrawnCurve, EnvelopeAtThirtySecondsOrLaterReadsItsLastEntryAndAtZeroItsFirst)
