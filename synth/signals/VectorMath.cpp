@@ -16,7 +16,7 @@ namespace fondline
 // are declared AVX functions too, so that clang accepts the vector arguments.
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_sind4_u35 (__m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_cosd4_u35 (__m256d);
-extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_log1pd4_u10 (__m256d);
+extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_logd4_u35 (__m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_powd4_u10 (__m256d, __m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_exp2d4_u10 (__m256d);
 #endif
@@ -70,10 +70,11 @@ __attribute__ ((target ("avx"))) int avxCosTurns (const double* in, double* out,
 __attribute__ ((target ("avx"))) int avxLog1pScaled (const double* in, double scale, double* out, int first,
                                                      int end) noexcept
 {
-    const __m256d factor = _mm256_set1_pd (scale);
+    const __m256d factor = _mm256_set1_pd (scale), one = _mm256_set1_pd (1.0);
     int i = first;
     for (; i + 4 <= end; i += 4)
-        _mm256_storeu_pd (out + i, Sleef_log1pd4_u10 (_mm256_mul_pd (_mm256_loadu_pd (in + i), factor)));
+        _mm256_storeu_pd (out + i,
+                          Sleef_logd4_u35 (_mm256_add_pd (one, _mm256_mul_pd (_mm256_loadu_pd (in + i), factor))));
     return i;
 }
 
@@ -161,7 +162,7 @@ void log1pScaled (const double* in, double scale, double* out, int first, int en
         first = avxLog1pScaled (in, scale, out, first, end);
 #endif
     for (int i = first; i < end; ++i)
-        out[i] = std::log1p (scale * in[i]);
+        out[i] = std::log (1.0 + in[i] * scale);
 }
 
 void power (const double* base, const double* exponent, double* out, int first, int end) noexcept

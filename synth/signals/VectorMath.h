@@ -5,10 +5,10 @@ namespace fondline
 /** Sine and cosine of whole blocks of phases in turns (one cycle per unit),
     the formula language's sin and cos, its power, and the envelopes'
     logarithm. Four lanes at a time through the vector maths library where
-    the processor has AVX, the standard library elsewhere: the logarithm and
-    the power within a unit in the last place of the exact value, sine and
-    cosine within 3.5 units (the library's faster forms; the sound cannot
-    tell). Allocates nothing. */
+    the processor has AVX, the standard library elsewhere: the power within a
+    unit in the last place of the exact value, sine, cosine and logarithm
+    within 3.5 units (the library's faster forms; the sound cannot tell).
+    Allocates nothing. */
 namespace VectorMath
 {
 void sinTurns (const double* in, double* out, int first, int end) noexcept;
@@ -19,7 +19,10 @@ void cosTurns (const double* in, double* out, int first, int end) noexcept;
 void sinTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept;
 void cosTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept;
 
-/** out[i] = ln (1 + scale x in[i]): the envelopes' logarithmic time axes. */
+/** out[i] = ln (1 + scale x in[i]): the envelopes' logarithmic time axes,
+    for in[i] >= 0. The logarithm of the sum (3.5 units in the last place):
+    off the exact value by at most a few 1e-16, where a curve of 173 columns
+    over 7.5 units cannot tell. */
 void log1pScaled (const double* in, double scale, double* out, int first, int end) noexcept;
 
 /** out[i] = base[i] ^ exponent[i], as std::pow within a unit in the last place. */

@@ -60,43 +60,59 @@ template <int Type> void runFilter (const FilterInput& in, FilterRings rings, do
     double yA1 = rings.outputA[previousSlot], yA2 = rings.outputA[beforeSlot];
     double x1 = rings.input[previousSlot], x2 = rings.input[beforeSlot];
 
-    for (int i = first; i < end; ++i)
+    // The coefficients a stretch at a time, lane-wise, ahead of the sample
+    // loop, whose recursion then has the divider to itself.
+    constexpr int stretch = 64;
+    double aOf[stretch], dOf[stretch], dCappedOf[stretch];
+    for (int from = first; from < end; from += stretch)
     {
-        const double x = in.wave[i];
-        [[maybe_unused]] const double a = in.omegaSquared[i] / in.rateSquared;
-        [[maybe_unused]] const double d = in.damping[i] / in.rate;
-        double y = x;
-
-        if constexpr (Type == SynthPatch::twoPoleLowPass)
+        const int to = std::min (from + stretch, end);
+        for (int i = from; i < to && Type != SynthPatch::noFilter; ++i)
         {
-            const double c = damping (d, a, y1, y2, true);
-            y = a * x + (2.0 - a - c) * y1 + (c - 1.0) * y2;
-        }
-        else if constexpr (Type == SynthPatch::fourPoleLowPass)
-        {
-            const double c1 = damping (in.dampingCapped[i] / in.rate, a, yA1, yA2, true);
-            const double u = a * x + (2.0 - a - c1) * yA1 + (c1 - 1.0) * yA2;
-            yA2 = yA1;
-            yA1 = u;
-            const double c2 = damping (d, a, y1, y2, true);
-            y = a * u + (2.0 - a - c2) * y1 + (c2 - 1.0) * y2;
-        }
-        else if constexpr (Type == SynthPatch::bandPass) // unit gain at the centre
-        {
-            const double c = damping (d, a, y1, y2, false);
-            y = (2.0 - a) * y1 - y2 + (y2 - y1 + x - x1) * c;
-        }
-        else if constexpr (Type == SynthPatch::highPass)
-        {
-            const double c = damping (d, a, y1, y2, true);
-            y = (x - y2) + x2 + 2.0 * (y1 - x1) - (a * y1 + (y1 - y2) * c);
+            aOf[i - from] = in.omegaSquared[i] / in.rateSquared;
+            dOf[i - from] = in.damping[i] / in.rate;
+            if constexpr (Type == SynthPatch::fourPoleLowPass)
+                dCappedOf[i - from] = in.dampingCapped[i] / in.rate;
         }
 
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        out[i] = y;
+        for (int i = from; i < to; ++i)
+        {
+            const double x = in.wave[i];
+            [[maybe_unused]] const double a = aOf[i - from];
+            [[maybe_unused]] const double d = dOf[i - from];
+            double y = x;
+
+            if constexpr (Type == SynthPatch::twoPoleLowPass)
+            {
+                const double c = damping (d, a, y1, y2, true);
+                y = a * x + (2.0 - a - c) * y1 + (c - 1.0) * y2;
+            }
+            else if constexpr (Type == SynthPatch::fourPoleLowPass)
+            {
+                const double c1 = damping (dCappedOf[i - from], a, yA1, yA2, true);
+                const double u = a * x + (2.0 - a - c1) * yA1 + (c1 - 1.0) * yA2;
+                yA2 = yA1;
+                yA1 = u;
+                const double c2 = damping (d, a, y1, y2, true);
+                y = a * u + (2.0 - a - c2) * y1 + (c2 - 1.0) * y2;
+            }
+            else if constexpr (Type == SynthPatch::bandPass) // unit gain at the centre
+            {
+                const double c = damping (d, a, y1, y2, false);
+                y = (2.0 - a) * y1 - y2 + (y2 - y1 + x - x1) * c;
+            }
+            else if constexpr (Type == SynthPatch::highPass)
+            {
+                const double c = damping (d, a, y1, y2, true);
+                y = (x - y2) + x2 + 2.0 * (y1 - x1) - (a * y1 + (y1 - y2) * c);
+            }
+
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            out[i] = y;
+        }
     }
 
     p = (p + (end - first)) % 3;
