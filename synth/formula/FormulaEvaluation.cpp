@@ -254,42 +254,50 @@ void timesFuncHFAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int 
 
     // Each section of each factor keeps its last three outputs in a ring of
     // three (history + 6 x section + 3 x factor), the newest at position - 1.
-    // The range runs on copies in locals, written back at its end.
-    constexpr int filters = 12; // 6 sections x 2 factors
+    // The range runs on copies in locals, the two factors side by side in
+    // the two lanes of a vector (the same operations, so the same values),
+    // written back at its end.
+    using Pair = double __attribute__ ((vector_size (16)));
+    constexpr int sections = 6;
     double* history = node.hfHistory;
     const int position = node.hfPosition;
     const int newest = (position + 2) % 3, middle = (position + 1) % 3;
-    double y1[filters], y2[filters], y3[filters];
-    for (int f = 0; f < filters; ++f)
+    const auto ring = [history] (int section, int factor, int place) -> double&
+    { return history[6 * section + 3 * factor + place]; };
+
+    Pair y1[sections], y2[sections], y3[sections], damping[sections];
+    for (int section = 0; section < sections; ++section)
     {
-        y1[f] = history[3 * f + newest];
-        y2[f] = history[3 * f + middle];
-        y3[f] = history[3 * f + position];
+        y1[section] = Pair { ring (section, 0, newest), ring (section, 1, newest) };
+        y2[section] = Pair { ring (section, 0, middle), ring (section, 1, middle) };
+        y3[section] = Pair { ring (section, 0, position), ring (section, 1, position) };
+        damping[section] = Pair { c[section], c[section] };
     }
+    const Pair two { 2.0, 2.0 }, gain { k, k };
 
     for (int i = first; i < end; ++i)
     {
-        double u[2] = { l[i], r[i] };
-        for (int s = 0; s < 6; ++s)
-            for (int factor = 0; factor < 2; ++factor)
-            {
-                const int f = 2 * s + factor;
-                const double y = (2.0 * y1[f] - y2[f]) + (y2[f] - y1[f]) * c[s] + (u[factor] - y1[f]) * k;
-                y3[f] = y2[f];
-                y2[f] = y1[f];
-                y1[f] = y;
-                u[factor] = y;
-            }
+        Pair u { l[i], r[i] };
+        for (int section = 0; section < sections; ++section)
+        {
+            const Pair y = (two * y1[section] - y2[section]) + (y2[section] - y1[section]) * damping[section]
+                           + (u - y1[section]) * gain;
+            y3[section] = y2[section];
+            y2[section] = y1[section];
+            y1[section] = y;
+            u = y;
+        }
         out[i] = u[0] * u[1];
     }
 
     const int advanced = (position + std::max (end - first, 0)) % 3;
-    for (int f = 0; f < filters; ++f)
-    {
-        history[3 * f + (advanced + 2) % 3] = y1[f];
-        history[3 * f + (advanced + 1) % 3] = y2[f];
-        history[3 * f + advanced] = y3[f];
-    }
+    for (int section = 0; section < sections; ++section)
+        for (int factor = 0; factor < 2; ++factor)
+        {
+            ring (section, factor, (advanced + 2) % 3) = y1[section][factor];
+            ring (section, factor, (advanced + 1) % 3) = y2[section][factor];
+            ring (section, factor, advanced) = y3[section][factor];
+        }
     node.hfPosition = advanced;
 }
 
