@@ -62,6 +62,21 @@ public:
     bool frequencyUniform = false;
     bool velocityUniform = false;
 
+    /** While the voice evaluates a range, the buffers that stay as they are
+        throughout (frequency, controllers, sliders, envelopes, clocks) are
+        looked at once per range for whether they are uniform; the answers
+        are kept here, emptied at each range. */
+    struct UniformAnswers
+    {
+        static constexpr int capacity = 32;
+        const double* buffer[capacity];
+        int first[capacity], end[capacity];
+        bool uniform[capacity];
+        int count = 0;
+        bool inUse = false;
+    };
+    UniformAnswers uniformAnswers;
+
     /** The current and the previous internal block lengths. */
     int internalBlockLength = 64;
     int previousInternalBlockLength = 64;

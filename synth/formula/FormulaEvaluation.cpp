@@ -87,6 +87,33 @@ inline void markWhetherUniform (FormulaNode& node, int first, int end) noexcept
     node.uniform = node.values != nullptr && isConstant (node.values, first, end);
 }
 
+/** markWhetherUniform for a buffer that stays as it is while the voice
+    evaluates a range: looked at once per range. */
+inline void markWhetherSteadyBufferUniform (FormulaContext* p, FormulaNode& node, int first, int end) noexcept
+{
+    auto& answers = p->uniformAnswers;
+    if (! answers.inUse || node.values == nullptr)
+    {
+        markWhetherUniform (node, first, end);
+        return;
+    }
+    for (int k = 0; k < answers.count; ++k)
+        if (answers.buffer[k] == node.values && answers.first[k] == first && answers.end[k] == end)
+        {
+            node.uniform = answers.uniform[k];
+            return;
+        }
+    markWhetherUniform (node, first, end);
+    if (answers.count < FormulaContext::UniformAnswers::capacity)
+    {
+        const int k = answers.count++;
+        answers.buffer[k] = node.values;
+        answers.first[k] = first;
+        answers.end[k] = end;
+        answers.uniform[k] = node.uniform;
+    }
+}
+
 // The element-wise operations compute the value of uniform operands once:
 // the same operation on the same operands, so the same value in every place.
 template <typename Operation>
@@ -500,7 +527,7 @@ void fAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int en
     if (p->frequencyUniform)
         nodes[n].uniform = first < end;
     else
-        markWhetherUniform (nodes[n], first, end);
+        markWhetherSteadyBufferUniform (p, nodes[n], first, end);
 }
 void vAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
@@ -513,41 +540,41 @@ void tOneAnal (FormulaContext*, int n, FormulaNode* nodes, int, int, int)
 {
     nodes[n].uniform = false; // the running time
 }
-void lfoAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+void lfoAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
-    markWhetherUniform (nodes[n], first, end);
+    markWhetherSteadyBufferUniform (p, nodes[n], first, end);
 }
-void aftAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+void aftAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
-    markWhetherUniform (nodes[n], first, end);
+    markWhetherSteadyBufferUniform (p, nodes[n], first, end);
 }
-void mdwAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+void mdwAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
-    markWhetherUniform (nodes[n], first, end);
+    markWhetherSteadyBufferUniform (p, nodes[n], first, end);
 }
-void ktrAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+void ktrAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
-    markWhetherUniform (nodes[n], first, end);
+    markWhetherSteadyBufferUniform (p, nodes[n], first, end);
 }
-void ptbAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+void ptbAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
-    markWhetherUniform (nodes[n], first, end);
+    markWhetherSteadyBufferUniform (p, nodes[n], first, end);
 }
 void vcoAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
 {
     markWhetherUniform (nodes[n], first, end);
 }
-void envAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+void envAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
-    markWhetherUniform (nodes[n], first, end);
+    markWhetherSteadyBufferUniform (p, nodes[n], first, end);
 }
 void exprAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
 {
     markWhetherUniform (nodes[n], first, end);
 }
-void sldAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
+void sldAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
-    markWhetherUniform (nodes[n], first, end);
+    markWhetherSteadyBufferUniform (p, nodes[n], first, end);
 }
 void floatFuncAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, int end)
 {

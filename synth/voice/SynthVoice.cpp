@@ -387,8 +387,14 @@ void SynthVoice::evaluateVoice (int first, int end, bool frequencyFilled)
         {
             context.frequencyUniform = frequency;
             context.velocityUniform = true;
+            context.uniformAnswers.count = 0;
+            context.uniformAnswers.inUse = true;
         }
-        ~RangeFlags() { context.frequencyUniform = context.velocityUniform = false; }
+        ~RangeFlags()
+        {
+            context.frequencyUniform = context.velocityUniform = false;
+            context.uniformAnswers.inUse = false;
+        }
     } rangeFlags (*this, frequencyFilled);
 
     auto& b = buffers;
@@ -455,10 +461,14 @@ void SynthVoice::evaluateIndexedFields (int first, int end, int previous)
         }
         else
         {
+            // The increments lane-wise first, into the phases themselves
+            // (after the phase they start from is read), then the running sum.
             double last = phase[previous];
             for (int i = first; i < end; ++i)
+                phase[i] = frequency[i] / rate;
+            for (int i = first; i < end; ++i)
             {
-                last = wrapOscillatorPhase (frequency[i] / rate + last);
+                last = wrapOscillatorPhase (phase[i] + last);
                 phase[i] = last;
             }
         }
