@@ -2,8 +2,65 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define FONDLINE_WAVE_LANES 1
+#endif
+
 namespace fondline
 {
+#if FONDLINE_WAVE_LANES
+namespace
+{
+const bool hasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+
+/** WaveTableBuilder::interpolate four lanes at a time, in the tables that
+    start offsets[k] doubles after tables (one contiguous set): the same
+    operations in the same order, so the same values. Returns where the
+    scalar tail begins. */
+__attribute__ ((target ("avx2"))) int interpolateLanes (const double* tables, const int* offsets, const double* phases,
+                                                        double* out, int n) noexcept
+{
+    constexpr int size = WaveTableSet::tableSize;
+    const __m256d scale = _mm256_set1_pd (size), zero = _mm256_setzero_pd();
+    const __m128i lastEntry = _mm_set1_epi32 (size - 1), one = _mm_set1_epi32 (1);
+    const __m256d all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m256d phase = _mm256_loadu_pd (phases + k);
+        const __m128i offset = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (offsets + k));
+        const __m256d pos = _mm256_mul_pd (phase, scale);
+        const __m128i index = _mm256_cvttpd_epi32 (pos);
+        const __m256d fraction = _mm256_sub_pd (pos, _mm256_cvtepi32_pd (index));
+
+        // Lanes that interpolate: a phase above 0 and an entry up to the
+        // last (2047 interpolates towards entry 0); the others read entry 0.
+        const __m256d above = _mm256_cmp_pd (phase, zero, _CMP_GT_OQ);
+        const __m128i upToLast = _mm_cmpgt_epi32 (_mm_add_epi32 (lastEntry, one), index);
+        const __m128i aboveInts = _mm256_castsi256_si128 (
+            _mm256_permutevar8x32_epi32 (_mm256_castpd_si256 (above), _mm256_setr_epi32 (0, 2, 4, 6, 0, 2, 4, 6)));
+        const __m128i interpolates = _mm_and_si128 (aboveInts, upToLast);
+        const __m128i entry = _mm_and_si128 (index, interpolates);
+        const __m128i next = _mm_andnot_si128 (_mm_cmpeq_epi32 (entry, lastEntry), _mm_add_epi32 (entry, one));
+
+        const __m256d a = _mm256_mask_i32gather_pd (zero, tables, _mm_add_epi32 (offset, entry), all, 8);
+        const __m256d b = _mm256_mask_i32gather_pd (zero, tables, _mm_add_epi32 (offset, next), all, 8);
+        const __m256d first = _mm256_mask_i32gather_pd (zero, tables, offset, all, 8);
+        const __m256d value = _mm256_add_pd (a, _mm256_mul_pd (_mm256_sub_pd (b, a), fraction));
+        _mm256_storeu_pd (out + k,
+                          _mm256_blendv_pd (first, value, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (interpolates))));
+    }
+    return k;
+}
+} // namespace
+#endif
+
 WaveTableBuilder::WaveTableBuilder() = default;
 WaveTableBuilder::~WaveTableBuilder() = default;
 
@@ -131,15 +188,33 @@ void WaveTableBuilder::readBlock (const WaveTableSet* tables, const DrawnCurve& 
     double previous = previousPhase;
     int b = band;
 
-    for (int i = 0; i < n; ++i)
+    // A stretch at a time: the phases and the bands in order (each band
+    // follows from the one before), then the tables read.
+    constexpr int stretch = 64;
+    double phases[stretch];
+    int offsets[stretch];
+    for (int from = 0; from < n; from += stretch)
     {
-        const double phase = wrapPhase (x[i]);
-        double d = std::abs (phase - previous);
-        previous = phase;
-        if (d > 0.5)
-            d = 1.0 - d;
-        b = bandLadder.choose (rate * d, b, limit);
-        out[i] = interpolate (t[b], phase);
+        const int count = std::min (stretch, n - from);
+        for (int k = 0; k < count; ++k)
+        {
+            const double phase = wrapPhase (x[from + k]);
+            double d = std::abs (phase - previous);
+            previous = phase;
+            if (d > 0.5)
+                d = 1.0 - d;
+            b = bandLadder.choose (rate * d, b, limit);
+            phases[k] = phase;
+            offsets[k] = b * WaveTableSet::tableSize;
+        }
+
+        int k = 0;
+#if FONDLINE_WAVE_LANES
+        if (hasAvx2)
+            k = interpolateLanes (t[0], offsets, phases, out + from, count);
+#endif
+        for (; k < count; ++k)
+            out[from + k] = interpolate (t[0] + offsets[k], phases[k]);
     }
 
     previousPhase = previous;

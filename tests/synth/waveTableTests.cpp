@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <vector>
 
 using namespace fondline;
@@ -394,15 +395,27 @@ TEST (WaveLookup, BlockReadingMatchesPerSampleReading)
     WaveTestSynth p;
     p.prepareToPlay (44100.0, 256);
     p.makeWave (5, { { 0, 30 }, { 60, 170 }, { 224, 30 } });
-    std::vector<double> x (500), out (500);
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = -1.0 + i * 0.0137;
+    // Slow and fast phase steps (the band changes within a stretch), and the
+    // places the reading treats apart: phase 0, the last entry, which
+    // interpolates towards the first, a phase that rounds up to a whole
+    // period, tiny negative phases, NaN and phases too large to wrap.
+    std::vector<double> x;
+    for (int i = 0; i < 500; ++i)
+        x.push_back (-1.0 + i * (i < 250 ? 0.0137 : 0.31));
+    for (double edge : { 0.0, -0.0, 2047.5 / 2048.0, 2047.0 / 2048.0, std::nextafter (1.0, 0.0), 1.0, -1e-20,
+                         std::numeric_limits<double>::quiet_NaN(), 1e300, 3.0 + 1.0 / 4096.0 })
+        x.push_back (edge);
 
-    double phaseA = 0, phaseB = 0;
-    int bandA = 0, bandB = 0;
-    p.patch.curves.waveTableBuilder.readBlock (&p.patch.curves.waveTables[4], *p.patch.curves.waveCurves[4], x.data(),
-                                               out.data(), 500, phaseA, bandA);
-    for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_EQ (out[i], p.patch.curves.wavForm (x[i], 4, phaseB, bandB));
-    EXPECT_EQ (bandA, bandB);
+    for (size_t length : { x.size(), x.size() - 1, x.size() - 3 })
+    {
+        std::vector<double> out (length);
+        double phaseA = 0, phaseB = 0;
+        int bandA = 0, bandB = 0;
+        p.patch.curves.waveTableBuilder.readBlock (&p.patch.curves.waveTables[4], *p.patch.curves.waveCurves[4],
+                                                   x.data(), out.data(), static_cast<int> (length), phaseA, bandA);
+        for (size_t i = 0; i < length; ++i)
+            ASSERT_EQ (out[i], p.patch.curves.wavForm (x[i], 4, phaseB, bandB)) << "x = " << x[i];
+        EXPECT_EQ (bandA, bandB);
+        EXPECT_EQ (phaseA, phaseB);
+    }
 }
