@@ -18,6 +18,27 @@ const bool hasAvx2 = []
     return __builtin_cpu_supports ("avx2") != 0;
 }();
 
+/** WaveTableBuilder::wrapPhase four lanes at a time (the truncation
+    rounds towards zero as the conversion to an integer does); returns where
+    the scalar tail begins. */
+__attribute__ ((target ("avx2"))) int wrapPhaseLanes (const double* x, double* phases, int n) noexcept
+{
+    const __m256d magnitudeBits = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffLL));
+    const __m256d wholeFrom = _mm256_set1_pd (4503599627370496.0), zero = _mm256_setzero_pd(),
+                  one = _mm256_set1_pd (1.0);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m256d v = _mm256_loadu_pd (x + k);
+        const __m256d wraps = _mm256_cmp_pd (_mm256_and_pd (v, magnitudeBits), wholeFrom, _CMP_LT_OQ);
+        __m256d phase = _mm256_sub_pd (v, _mm256_round_pd (v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+        phase = _mm256_blendv_pd (phase, _mm256_add_pd (phase, one), _mm256_cmp_pd (phase, zero, _CMP_LT_OQ));
+        const __m256d belowOne = _mm256_cmp_pd (phase, one, _CMP_LT_OQ);
+        _mm256_storeu_pd (phases + k, _mm256_and_pd (phase, _mm256_and_pd (wraps, belowOne)));
+    }
+    return k;
+}
+
 /** WaveTableBuilder::interpolate four lanes at a time, in the tables that
     start offsets[k] doubles after tables (one contiguous set): the same
     operations in the same order, so the same values. Returns where the
@@ -196,15 +217,22 @@ void WaveTableBuilder::readBlock (const WaveTableSet* tables, const DrawnCurve& 
     for (int from = 0; from < n; from += stretch)
     {
         const int count = std::min (stretch, n - from);
+        int wrapped = 0;
+#if FONDLINE_WAVE_LANES
+        if (hasAvx2)
+            wrapped = wrapPhaseLanes (x + from, phases, count);
+#endif
+        for (; wrapped < count; ++wrapped)
+            phases[wrapped] = wrapPhase (x[from + wrapped]);
+
         for (int k = 0; k < count; ++k)
         {
-            const double phase = wrapPhase (x[from + k]);
+            const double phase = phases[k];
             double d = std::abs (phase - previous);
             previous = phase;
             if (d > 0.5)
                 d = 1.0 - d;
             b = bandLadder.choose (rate * d, b, limit);
-            phases[k] = phase;
             offsets[k] = b * WaveTableSet::tableSize;
         }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 namespace fondline
@@ -53,21 +54,33 @@ inline void evaluateChildren (FormulaContext* p, const FormulaNode& node, Formul
 }
 
 /** True when every value of the range equals the first (false for an empty
-    range or a NaN). Compared a stretch at a time, so that the compiler can
-    compare several lanes at once and a changing signal is told early. */
+    range or a NaN). Compared four lanes at a time (a lane that differs or
+    is NaN counts), a stretch at a time, so that a changing signal is told
+    early. */
 inline bool isConstant (const double* values, int first, int end) noexcept
 {
     if (first >= end || values[first] != values[first])
         return false;
+    using Lanes = double __attribute__ ((vector_size (32)));
+    using LaneMask = long long __attribute__ ((vector_size (32)));
     const double value = values[first];
+    const Lanes repeated = { value, value, value, value };
     constexpr int stretch = 32;
     for (int from = first + 1; from < end; from += stretch)
     {
         const int to = std::min (from + stretch, end);
-        bool differs = false;
-        for (int i = from; i < to; ++i)
-            differs |= values[i] != value;
-        if (differs)
+        int i = from;
+        LaneMask differs = {};
+        for (; i + 4 <= to; i += 4)
+        {
+            Lanes four;
+            std::memcpy (&four, values + i, sizeof (four));
+            differs |= four != repeated;
+        }
+        bool tailDiffers = false;
+        for (; i < to; ++i)
+            tailDiffers |= values[i] != value;
+        if (tailDiffers || (differs[0] | differs[1] | differs[2] | differs[3]) != 0)
             return false;
     }
     return true;
