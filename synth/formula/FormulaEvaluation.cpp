@@ -54,33 +54,32 @@ inline void evaluateChildren (FormulaContext* p, const FormulaNode& node, Formul
 }
 
 /** True when every value of the range equals the first (false for an empty
-    range or a NaN). Compared four lanes at a time (a lane that differs or
-    is NaN counts), a stretch at a time, so that a changing signal is told
+    range or a NaN). Compared two lanes at a time (a lane that differs or is
+    NaN counts), a stretch at a time, so that a changing signal is told
     early. */
 inline bool isConstant (const double* values, int first, int end) noexcept
 {
     if (first >= end || values[first] != values[first])
         return false;
-    using Lanes = double __attribute__ ((vector_size (32)));
-    using LaneMask = long long __attribute__ ((vector_size (32)));
+    using Pair = double __attribute__ ((vector_size (16)));
+    using PairMask = long long __attribute__ ((vector_size (16)));
     const double value = values[first];
-    const Lanes repeated = { value, value, value, value };
+    const Pair repeated = { value, value };
     constexpr int stretch = 32;
     for (int from = first + 1; from < end; from += stretch)
     {
         const int to = std::min (from + stretch, end);
         int i = from;
-        LaneMask differs = {};
-        for (; i + 4 <= to; i += 4)
+        PairMask differs = {};
+        for (; i + 2 <= to; i += 2)
         {
-            Lanes four;
-            std::memcpy (&four, values + i, sizeof (four));
-            differs |= four != repeated;
+            Pair two;
+            std::memcpy (&two, values + i, sizeof (two));
+            differs |= two != repeated;
         }
-        bool tailDiffers = false;
-        for (; i < to; ++i)
-            tailDiffers |= values[i] != value;
-        if (tailDiffers || (differs[0] | differs[1] | differs[2] | differs[3]) != 0)
+        if (i < to)
+            differs[0] |= values[i] != value ? -1 : 0;
+        if ((differs[0] | differs[1]) != 0)
             return false;
     }
     return true;
