@@ -57,9 +57,21 @@ __attribute__ ((target ("avx2"))) int funcLanes (const CurveLanes& c, const doub
             _mm_and_si128 (index, _mm256_castsi256_si128 (_mm256_permutevar8x32_epi32 (
                                       _mm256_castpd_si256 (interpolates), _mm256_setr_epi32 (0, 2, 4, 6, 0, 2, 4, 6))));
 
-        const __m256d all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
-        const __m256d a = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), c.table, safeIndex, all, 8);
-        const __m256d b = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), c.table + 1, safeIndex, all, 8);
+        // Lanes that all read the same column (a slowly moving argument, the
+        // usual case) load it once; others gather.
+        __m256d a, b;
+        const int column = _mm_cvtsi128_si32 (safeIndex);
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (safeIndex, _mm_set1_epi32 (column))) == 0xffff)
+        {
+            a = _mm256_set1_pd (c.table[column]);
+            b = _mm256_set1_pd (c.table[column + 1]);
+        }
+        else
+        {
+            const __m256d all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+            a = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), c.table, safeIndex, all, 8);
+            b = _mm256_mask_i32gather_pd (_mm256_setzero_pd(), c.table + 1, safeIndex, all, 8);
+        }
         const __m256d fraction = _mm256_sub_pd (pos, _mm256_cvtepi32_pd (index));
         const __m256d value = _mm256_sub_pd (_mm256_add_pd (a, _mm256_mul_pd (_mm256_sub_pd (b, a), fraction)), mean);
 

@@ -144,11 +144,25 @@ inline void binary (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int sl
         return;
     }
 
+    // One uniform operand is read once, not from its block.
     node.uniform = false;
     const double* __restrict l = left.values;
     const double* __restrict r = right.values;
-    for (int i = first; i < end; ++i)
-        out[i] = operation (l[i], r[i]);
+    if (left.uniform)
+    {
+        const double value = l[first];
+        for (int i = first; i < end; ++i)
+            out[i] = operation (value, r[i]);
+    }
+    else if (right.uniform)
+    {
+        const double value = r[first];
+        for (int i = first; i < end; ++i)
+            out[i] = operation (l[i], value);
+    }
+    else
+        for (int i = first; i < end; ++i)
+            out[i] = operation (l[i], r[i]);
 }
 
 template <typename Operation>
