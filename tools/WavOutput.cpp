@@ -13,7 +13,9 @@ WavOutput::WavOutput (const juce::File& targetFile, double sampleRate, int numCh
         return;
     }
 
-    auto file = std::make_unique<juce::FileOutputStream> (output.getTemporary());
+    // A large buffer: a long render reaches the system in few writes.
+    constexpr size_t bufferBytes = 1 << 20;
+    auto file = std::make_unique<juce::FileOutputStream> (output.getTemporary(), bufferBytes);
     if (! file->openedOk())
     {
         problem = "cannot write the file";

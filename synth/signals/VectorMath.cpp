@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -12,10 +13,8 @@ namespace fondline
 #define FONDLINE_VECTOR_MATH_AVX 1
 
 // The library's four-lane entry points; its header declares them only when
-// the whole file is compiled for AVX, and here only three functions are. They
+// the whole file is compiled for AVX, and here only a few functions are. They
 // are declared AVX functions too, so that clang accepts the vector arguments.
-extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_sind4_u35 (__m256d);
-extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_cosd4_u35 (__m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_logd4_u35 (__m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_powd4_u10 (__m256d, __m256d);
 extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_exp2d4_u10 (__m256d);
@@ -23,19 +22,34 @@ extern "C" __attribute__ ((target ("avx"))) __m256d Sleef_exp2d4_u10 (__m256d);
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 
-/** Where the four-lane loops of a range end and the scalar tail begins. */
-int scalarTailStart (int first, int end) noexcept
+// sin (2 pi r) for |r| <= 1/4: its Taylor series to the power 21, whose
+// next term stays below 2e-18 there.
+constexpr double sineCoefficients[] = { 6.283185307179586,     -41.34170224039976,   81.60524927607506,
+                                        -76.70585975306139,    42.058693944897655,   -15.09464257682299,
+                                        3.819952584848282,     -0.7181223017785006,  0.10422916220813984,
+                                        -0.012031585942120627, 0.0011309237482517963 };
+constexpr int numSineCoefficients = static_cast<int> (std::size (sineCoefficients));
+
+/** sin (2 pi x) from the turns themselves: x less its nearest whole number
+    (exact) folded into -1/4..1/4 (exact), then the series. The four-lane
+    form below takes the same steps, so both give the same values. */
+double sineOfTurns (double x) noexcept
 {
-    return first + (end - first) / 4 * 4;
+    double r = x - std::nearbyint (x);
+    if (std::abs (r) > 0.25)
+        r = std::copysign (0.5, r) - r;
+    const double square = r * r;
+    double sum = sineCoefficients[numSineCoefficients - 1];
+    for (int k = numSineCoefficients - 2; k >= 0; --k)
+        sum = sum * square + sineCoefficients[k];
+    return r * sum;
 }
 
-template <typename Function>
-void scalarTurns (const double* in, double* out, int first, int end, Function function) noexcept
+/** cos (2 pi x) = sin (2 pi (x + 1/4)). */
+double cosineOfTurns (double x) noexcept
 {
-    for (int i = first; i < end; ++i)
-        out[i] = function (in[i] * twoPi);
+    return sineOfTurns (x + 0.25);
 }
 
 #if FONDLINE_VECTOR_MATH_AVX
@@ -49,21 +63,34 @@ const bool hasAvx = []
 
 // Four lanes at a time; the tail of fewer than four is left to the scalar
 // loop. Each returns the index the tail starts at.
+__attribute__ ((target ("avx"))) inline __m256d sineOfTurnsLanes (__m256d x) noexcept
+{
+    const __m256d signBit = _mm256_set1_pd (-0.0);
+    __m256d r = _mm256_sub_pd (x, _mm256_round_pd (x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+    const __m256d folds = _mm256_cmp_pd (_mm256_andnot_pd (signBit, r), _mm256_set1_pd (0.25), _CMP_GT_OQ);
+    const __m256d signedHalf = _mm256_or_pd (_mm256_and_pd (signBit, r), _mm256_set1_pd (0.5));
+    r = _mm256_blendv_pd (r, _mm256_sub_pd (signedHalf, r), folds);
+    const __m256d square = _mm256_mul_pd (r, r);
+    __m256d sum = _mm256_set1_pd (sineCoefficients[numSineCoefficients - 1]);
+    for (int k = numSineCoefficients - 2; k >= 0; --k)
+        sum = _mm256_add_pd (_mm256_mul_pd (sum, square), _mm256_set1_pd (sineCoefficients[k]));
+    return _mm256_mul_pd (r, sum);
+}
+
 __attribute__ ((target ("avx"))) int avxSinTurns (const double* in, double* out, int first, int end) noexcept
 {
-    const __m256d scale = _mm256_set1_pd (twoPi);
     int i = first;
     for (; i + 4 <= end; i += 4)
-        _mm256_storeu_pd (out + i, Sleef_sind4_u35 (_mm256_mul_pd (_mm256_loadu_pd (in + i), scale)));
+        _mm256_storeu_pd (out + i, sineOfTurnsLanes (_mm256_loadu_pd (in + i)));
     return i;
 }
 
 __attribute__ ((target ("avx"))) int avxCosTurns (const double* in, double* out, int first, int end) noexcept
 {
-    const __m256d scale = _mm256_set1_pd (twoPi);
+    const __m256d quarter = _mm256_set1_pd (0.25);
     int i = first;
     for (; i + 4 <= end; i += 4)
-        _mm256_storeu_pd (out + i, Sleef_cosd4_u35 (_mm256_mul_pd (_mm256_loadu_pd (in + i), scale)));
+        _mm256_storeu_pd (out + i, sineOfTurnsLanes (_mm256_add_pd (_mm256_loadu_pd (in + i), quarter)));
     return i;
 }
 
@@ -107,7 +134,8 @@ void sinTurns (const double* in, double* out, int first, int end) noexcept
     if (hasAvx)
         first = avxSinTurns (in, out, first, end);
 #endif
-    scalarTurns (in, out, first, end, [] (double x) { return std::sin (x); });
+    for (int i = first; i < end; ++i)
+        out[i] = sineOfTurns (in[i]);
 }
 
 void cosTurns (const double* in, double* out, int first, int end) noexcept
@@ -116,43 +144,18 @@ void cosTurns (const double* in, double* out, int first, int end) noexcept
     if (hasAvx)
         first = avxCosTurns (in, out, first, end);
 #endif
-    scalarTurns (in, out, first, end, [] (double x) { return std::cos (x); });
-}
-
-/** Fills [first, end) as a four-lane function over [first, tail) and the
-    scalar one over the rest would fill it for one phase repeated. */
-template <typename Lanes, typename Scalar>
-void fillOnePhase (double phase, double* out, int first, int end, Lanes lanes, Scalar scalar) noexcept
-{
-    int tail = first;
-#if FONDLINE_VECTOR_MATH_AVX
-    if (hasAvx && end - first >= 4)
-    {
-        const double in[4] = { phase, phase, phase, phase };
-        double four[4];
-        lanes (in, four);
-        tail = scalarTailStart (first, end);
-        std::fill (out + first, out + tail, four[0]);
-    }
-#else
-    (void)lanes;
-#endif
-    if (tail < end)
-        std::fill (out + tail, out + end, scalar (phase * twoPi));
+    for (int i = first; i < end; ++i)
+        out[i] = cosineOfTurns (in[i]);
 }
 
 void sinTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept
 {
-    fillOnePhase (
-        phase, out, first, end, [] (const double* in, double* four) { sinTurns (in, four, 0, 4); },
-        [] (double x) { return std::sin (x); });
+    std::fill (out + first, out + std::max (first, end), sineOfTurns (phase));
 }
 
 void cosTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept
 {
-    fillOnePhase (
-        phase, out, first, end, [] (const double* in, double* four) { cosTurns (in, four, 0, 4); },
-        [] (double x) { return std::cos (x); });
+    std::fill (out + first, out + std::max (first, end), cosineOfTurns (phase));
 }
 
 void log1pScaled (const double* in, double scale, double* out, int first, int end) noexcept

@@ -4,18 +4,20 @@ namespace fondline
 {
 /** Sine and cosine of whole blocks of phases in turns (one cycle per unit),
     the formula language's sin and cos, its power, and the envelopes'
-    logarithm. Four lanes at a time through the vector maths library where
-    the processor has AVX, the standard library elsewhere: the power within a
-    unit in the last place of the exact value, sine, cosine and logarithm
-    within 3.5 units (the library's faster forms; the sound cannot tell).
-    Allocates nothing. */
+    logarithm. Four lanes at a time where the processor has AVX (the power
+    and the logarithm through the vector maths library), one at a time
+    elsewhere. Sine and cosine work in turns themselves: the phase less its
+    nearest whole number, folded into a quarter turn, then a series; within
+    a few 1e-16 of the exact value, the same in every lane and on every
+    processor. The power within a unit in the last place of the exact value,
+    the logarithm within 3.5 units. Allocates nothing. */
 namespace VectorMath
 {
 void sinTurns (const double* in, double* out, int first, int end) noexcept;
 void cosTurns (const double* in, double* out, int first, int end) noexcept;
 
 /** What sinTurns and cosTurns write for a range whose phases all equal
-    phase, computed once per path: the same values in the same places. */
+    phase, computed once. */
 void sinTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept;
 void cosTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept;
 
@@ -32,9 +34,9 @@ void power (const double* base, const double* exponent, double* out, int first, 
 bool isSmallWholeExponent (double exponent) noexcept;
 
 /** out[i] = base[i] ^ exponent for a whole exponent from -32 to 32, by
-    repeated squaring (one division for a negative exponent): within a few
-    units in the last place of std::pow, and exact where it is (0, 1, -1,
-    infinities, NaN). */
+    repeated squaring (one division for a negative exponent): within
+    |exponent| + 2 units in the last place of the exact value, and exact
+    where it is (0, 1, -1, infinities, NaN). */
 void wholePower (const double* base, int exponent, double* out, int first, int end) noexcept;
 
 /** True for the bases powersOfOneBase takes: finite, positive and not 1. */

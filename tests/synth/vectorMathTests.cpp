@@ -1,0 +1,122 @@
+// The synthesizer's block maths against the standard library in long double:
+// sine and cosine of phases in turns, the whole and single-base powers, the
+// envelopes' logarithm; four-lane and one-at-a-time places alike.
+#include "synth/signals/VectorMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace fondline;
+
+namespace
+{
+/** Phases with every fold of the reduction: quarters and halves exactly,
+    either side of them, small and negative ones, and a sweep. */
+std::vector<double> testPhases()
+{
+    std::vector<double> phases { 0.0, -0.0, 0.25, 0.5, 0.75, 1.0, -0.25, -0.5, 2.5, 1e-300, -1e-17, 1e6 + 0.125 };
+    for (double edge : { 0.25, 0.5, 0.75 })
+        for (double side : { -1.0, 1.0 })
+            phases.push_back (std::nextafter (edge, edge + side));
+    for (int i = 0; i < 997; ++i)
+        phases.push_back (-3.0 + i * 0.006017);
+    return phases;
+}
+
+long double exactSineOfTurns (double x)
+{
+    const long double twoPi = 6.283185307179586476925286766559L;
+    return std::sin (twoPi * (static_cast<long double> (x) - std::nearbyint (static_cast<long double> (x))));
+}
+} // namespace
+
+TEST (VectorMath, SineAndCosineOfTurnsAreWithinAFew1e16OfTheExactValueInEveryPlace)
+{
+    const auto phases = testPhases();
+    const int n = static_cast<int> (phases.size());
+    std::vector<double> sine (phases.size()), cosine (phases.size()), one (1);
+    VectorMath::sinTurns (phases.data(), sine.data(), 0, n);
+    VectorMath::cosTurns (phases.data(), cosine.data(), 0, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = phases[static_cast<size_t> (i)];
+        EXPECT_NEAR (sine[static_cast<size_t> (i)], static_cast<double> (exactSineOfTurns (x)), 4e-16) << x;
+        EXPECT_NEAR (cosine[static_cast<size_t> (i)], static_cast<double> (exactSineOfTurns (x + 0.25)), 4e-16) << x;
+
+        // The same value one at a time (a range's tail) and for a uniform range.
+        VectorMath::sinTurns (phases.data() + i, one.data(), 0, 1);
+        EXPECT_EQ (one[0], sine[static_cast<size_t> (i)]) << x;
+        VectorMath::sinTurnsOfOnePhase (x, one.data(), 0, 1);
+        EXPECT_EQ (one[0], sine[static_cast<size_t> (i)]) << x;
+        VectorMath::cosTurnsOfOnePhase (x, one.data(), 0, 1);
+        EXPECT_EQ (one[0], cosine[static_cast<size_t> (i)]) << x;
+    }
+
+    // Whole turns far out are whole turns; NaN and infinities give NaN.
+    const double special[] = { 4503599627370496.0, -9007199254740992.0, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
+    double out[5];
+    VectorMath::sinTurns (special, out, 0, 5);
+    EXPECT_EQ (out[0], 0.0);
+    EXPECT_EQ (out[1], 0.0);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_TRUE (std::isnan (out[i])) << special[i];
+}
+
+TEST (VectorMath, PowersAndLogarithmAreWithinTheirBoundsOfTheExactValue)
+{
+    std::vector<double> base, exponent;
+    for (int i = 0; i < 203; ++i)
+    {
+        base.push_back (-2.5 + i * 0.0271);
+        exponent.push_back (-3.0 + i * 0.0313);
+    }
+    const int n = static_cast<int> (base.size());
+    std::vector<double> out (base.size());
+    const auto relativelyNear = [] (double value, long double exact, double units)
+    {
+        const auto tolerance = units * std::numeric_limits<double>::epsilon() * std::abs (exact);
+        return std::abs (static_cast<long double> (value) - exact) <= tolerance
+               || (std::isnan (value) && std::isnan (exact));
+    };
+
+    for (int whole : { -32, -7, -1, 0, 1, 2, 3, 11, 32 })
+    {
+        ASSERT_TRUE (VectorMath::isSmallWholeExponent (whole));
+        VectorMath::wholePower (base.data(), whole, out.data(), 0, n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_TRUE (relativelyNear (out[static_cast<size_t> (i)],
+                                         std::pow (static_cast<long double> (base[static_cast<size_t> (i)]), whole),
+                                         std::abs (whole) + 2.0))
+                << base[static_cast<size_t> (i)] << " ^ " << whole;
+    }
+    EXPECT_FALSE (VectorMath::isSmallWholeExponent (2.5));
+    EXPECT_FALSE (VectorMath::isSmallWholeExponent (33.0));
+    EXPECT_FALSE (VectorMath::isSmallWholeExponent (std::numeric_limits<double>::quiet_NaN()));
+
+    for (double one : { 16.0, 1.1225, 0.5 })
+    {
+        ASSERT_TRUE (VectorMath::isPositiveBase (one));
+        VectorMath::powersOfOneBase (one, exponent.data(), out.data(), 0, n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_TRUE (relativelyNear (
+                out[static_cast<size_t> (i)],
+                std::pow (static_cast<long double> (one), static_cast<long double> (exponent[static_cast<size_t> (i)])),
+                8.0))
+                << one << " ^ " << exponent[static_cast<size_t> (i)];
+    }
+    for (double unsuitable : { 1.0, 0.0, -2.0, std::numeric_limits<double>::infinity() })
+        EXPECT_FALSE (VectorMath::isPositiveBase (unsuitable)) << unsuitable;
+
+    std::vector<double> seconds;
+    for (int i = 0; i < 203; ++i)
+        seconds.push_back (i * i * 0.00073);
+    VectorMath::log1pScaled (seconds.data(), 60.0, out.data(), 0, n);
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR (out[static_cast<size_t> (i)],
+                     static_cast<double> (std::log1p (60.0L * seconds[static_cast<size_t> (i)])), 1e-15)
+            << seconds[static_cast<size_t> (i)];
+}
