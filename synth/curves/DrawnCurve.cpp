@@ -22,6 +22,13 @@ const bool hasAvx2 = []
     return __builtin_cpu_supports ("avx2") != 0;
 }();
 
+/** mask ? a : b lane by lane, in plain bit operations (a blend the compiler
+    keeps as one: it has been seen to split blendv into a branch per lane). */
+__attribute__ ((target ("avx2"))) inline __m256d select (__m256d mask, __m256d a, __m256d b) noexcept
+{
+    return _mm256_or_pd (_mm256_and_pd (mask, a), _mm256_andnot_pd (mask, b));
+}
+
 /** What func reads of a curve. */
 struct CurveLanes
 {
@@ -77,8 +84,8 @@ __attribute__ ((target ("avx2"))) int funcLanes (const CurveLanes& c, const doub
 
         // Past the start: the interpolated value, or the last entry from the
         // last column on; at or past the end the last entry; else the first.
-        __m256d result = _mm256_blendv_pd (first, _mm256_blendv_pd (last, value, interpolates), pastStart);
-        result = _mm256_blendv_pd (result, last, atOrPastEnd);
+        __m256d result = select (pastStart, select (interpolates, value, last), first);
+        result = select (atOrPastEnd, last, result);
         _mm256_storeu_pd (out + i, result);
     }
     return i;

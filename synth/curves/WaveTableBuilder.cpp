@@ -18,6 +18,13 @@ const bool hasAvx2 = []
     return __builtin_cpu_supports ("avx2") != 0;
 }();
 
+/** mask ? a : b lane by lane, in plain bit operations (a blend the compiler
+    keeps as one: it has been seen to split blendv into a branch per lane). */
+__attribute__ ((target ("avx2"))) inline __m256d select (__m256d mask, __m256d a, __m256d b) noexcept
+{
+    return _mm256_or_pd (_mm256_and_pd (mask, a), _mm256_andnot_pd (mask, b));
+}
+
 /** WaveTableBuilder::wrapPhase four lanes at a time (the truncation
     rounds towards zero as the conversion to an integer does); returns where
     the scalar tail begins. */
@@ -32,7 +39,7 @@ __attribute__ ((target ("avx2"))) int wrapPhaseLanes (const double* x, double* p
         const __m256d v = _mm256_loadu_pd (x + k);
         const __m256d wraps = _mm256_cmp_pd (_mm256_and_pd (v, magnitudeBits), wholeFrom, _CMP_LT_OQ);
         __m256d phase = _mm256_sub_pd (v, _mm256_round_pd (v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-        phase = _mm256_blendv_pd (phase, _mm256_add_pd (phase, one), _mm256_cmp_pd (phase, zero, _CMP_LT_OQ));
+        phase = select (_mm256_cmp_pd (phase, zero, _CMP_LT_OQ), _mm256_add_pd (phase, one), phase);
         const __m256d belowOne = _mm256_cmp_pd (phase, one, _CMP_LT_OQ);
         _mm256_storeu_pd (phases + k, _mm256_and_pd (phase, _mm256_and_pd (wraps, belowOne)));
     }
@@ -74,8 +81,7 @@ __attribute__ ((target ("avx2"))) int interpolateLanes (const double* tables, co
         const __m256d b = _mm256_mask_i32gather_pd (zero, tables, _mm_add_epi32 (offset, next), all, 8);
         const __m256d first = _mm256_mask_i32gather_pd (zero, tables, offset, all, 8);
         const __m256d value = _mm256_add_pd (a, _mm256_mul_pd (_mm256_sub_pd (b, a), fraction));
-        _mm256_storeu_pd (out + k,
-                          _mm256_blendv_pd (first, value, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (interpolates))));
+        _mm256_storeu_pd (out + k, select (_mm256_castsi256_pd (_mm256_cvtepi32_epi64 (interpolates)), value, first));
     }
     return k;
 }

@@ -30,6 +30,7 @@ constexpr double sineCoefficients[] = { 6.283185307179586,     -41.3417022403997
                                         3.819952584848282,     -0.7181223017785006,  0.10422916220813984,
                                         -0.012031585942120627, 0.0011309237482517963 };
 constexpr int numSineCoefficients = static_cast<int> (std::size (sineCoefficients));
+constexpr int numSinePairs = (numSineCoefficients + 1) / 2;
 
 /** sin (2 pi x) from the turns themselves: x less its nearest whole number
     (exact) folded into -1/4..1/4 (exact), then the series. The four-lane
@@ -39,10 +40,16 @@ double sineOfTurns (double x) noexcept
     double r = x - std::nearbyint (x);
     if (std::abs (r) > 0.25)
         r = std::copysign (0.5, r) - r;
-    const double square = r * r;
-    double sum = sineCoefficients[numSineCoefficients - 1];
-    for (int k = numSineCoefficients - 2; k >= 0; --k)
-        sum = sum * square + sineCoefficients[k];
+    // The series in s = r^2 as pairs c[2j] + c[2j + 1] s, summed over t = s^2:
+    // half the chain of a plain Horner sum, so that the steps overlap.
+    const double square = r * r, fourth = square * square;
+    double pairs[numSinePairs];
+    for (int j = 0; j < numSinePairs; ++j)
+        pairs[j] = 2 * j + 1 < numSineCoefficients ? sineCoefficients[2 * j] + sineCoefficients[2 * j + 1] * square
+                                                   : sineCoefficients[2 * j];
+    double sum = pairs[numSinePairs - 1];
+    for (int j = numSinePairs - 2; j >= 0; --j)
+        sum = pairs[j] + fourth * sum;
     return r * sum;
 }
 
@@ -69,11 +76,17 @@ __attribute__ ((target ("avx"))) inline __m256d sineOfTurnsLanes (__m256d x) noe
     __m256d r = _mm256_sub_pd (x, _mm256_round_pd (x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
     const __m256d folds = _mm256_cmp_pd (_mm256_andnot_pd (signBit, r), _mm256_set1_pd (0.25), _CMP_GT_OQ);
     const __m256d signedHalf = _mm256_or_pd (_mm256_and_pd (signBit, r), _mm256_set1_pd (0.5));
-    r = _mm256_blendv_pd (r, _mm256_sub_pd (signedHalf, r), folds);
-    const __m256d square = _mm256_mul_pd (r, r);
-    __m256d sum = _mm256_set1_pd (sineCoefficients[numSineCoefficients - 1]);
-    for (int k = numSineCoefficients - 2; k >= 0; --k)
-        sum = _mm256_add_pd (_mm256_mul_pd (sum, square), _mm256_set1_pd (sineCoefficients[k]));
+    r = _mm256_or_pd (_mm256_and_pd (folds, _mm256_sub_pd (signedHalf, r)), _mm256_andnot_pd (folds, r));
+    const __m256d square = _mm256_mul_pd (r, r), fourth = _mm256_mul_pd (square, square);
+    __m256d pairs[numSinePairs];
+    for (int j = 0; j < numSinePairs; ++j)
+        pairs[j] = 2 * j + 1 < numSineCoefficients
+                       ? _mm256_add_pd (_mm256_set1_pd (sineCoefficients[2 * j]),
+                                        _mm256_mul_pd (_mm256_set1_pd (sineCoefficients[2 * j + 1]), square))
+                       : _mm256_set1_pd (sineCoefficients[2 * j]);
+    __m256d sum = pairs[numSinePairs - 1];
+    for (int j = numSinePairs - 2; j >= 0; --j)
+        sum = _mm256_add_pd (pairs[j], _mm256_mul_pd (fourth, sum));
     return _mm256_mul_pd (r, sum);
 }
 
