@@ -2,6 +2,7 @@
 
 #include "synth/signals/VectorMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fondline
@@ -148,11 +149,20 @@ void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, cons
             continue;
         }
 
-        // One logarithm per sample and time base, shared by its envelopes.
-        bool& axisReady = timeBase == noteTime ? noteAxisReady : voiceAxisReady;
+        // One logarithm per sample and time base, shared by its envelopes; a
+        // time base that equals the other one over the segment (no legato
+        // since the voice started) copies the other's axis.
+        const bool onNoteTime = timeBase == noteTime;
+        bool& axisReady = onNoteTime ? noteAxisReady : voiceAxisReady;
         if (! axisReady)
         {
-            VectorMath::log1pScaled (timeBase, DrawnCurve::envelopeTimeScale, axis, first, end);
+            const bool otherReady = onNoteTime ? voiceAxisReady : noteAxisReady;
+            const double* otherBase = onNoteTime ? voiceTime : noteTime;
+            const double* otherAxis = onNoteTime ? slots.voiceAxis : slots.noteAxis;
+            if (otherReady && otherAxis != nullptr && std::equal (timeBase + first, timeBase + end, otherBase + first))
+                std::copy (otherAxis + first, otherAxis + end, axis + first);
+            else
+                VectorMath::log1pScaled (timeBase, DrawnCurve::envelopeTimeScale, axis, first, end);
             axisReady = true;
         }
         evaluateAttackOnAxis (*envelope, timeBase, axis, out, first, end, previous, slots.catchUp[s], slots.levels[s]);
