@@ -1,6 +1,7 @@
 #include "synth/curves/DrawnCurve.h"
 
 #include "engine/readAndWriteDataChunk.h"
+#include "synth/signals/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +17,7 @@ namespace fondline
 namespace
 {
 #if FONDLINE_CURVE_LANES
-const bool hasAvx2 = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
+const bool hasAvx2 = VectorMath::processorHasAvx2();
 
 /** mask ? a : b lane by lane, in plain bit operations (a blend the compiler
     keeps as one: it has been seen to split blendv into a branch per lane). */

@@ -1,5 +1,7 @@
 #include "synth/curves/WaveTableBuilder.h"
 
+#include "synth/signals/VectorMath.h"
+
 #include <algorithm>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -12,11 +14,7 @@ namespace fondline
 #if FONDLINE_WAVE_LANES
 namespace
 {
-const bool hasAvx2 = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}();
+const bool hasAvx2 = VectorMath::processorHasAvx2();
 
 /** mask ? a : b lane by lane, in plain bit operations (a blend the compiler
     keeps as one: it has been seen to split blendv into a branch per lane). */

@@ -68,6 +68,24 @@ const bool hasAvx = []
     return __builtin_cpu_supports ("avx") != 0;
 }();
 
+/** wrappedRamp four lanes at a time for non-negative values, which lose
+    their whole part by truncation as the scalar form's conversion does. */
+__attribute__ ((target ("avx"))) int avxWrappedRamp (double start, double step, double* out, int n) noexcept
+{
+    const __m256d one = _mm256_set1_pd (1.0), first = _mm256_setr_pd (1.0, 2.0, 3.0, 4.0);
+    const __m256d steps = _mm256_set1_pd (step), origin = _mm256_set1_pd (start);
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const __m256d count = _mm256_add_pd (_mm256_set1_pd (static_cast<double> (j)), first);
+        const __m256d v = _mm256_add_pd (_mm256_mul_pd (count, steps), origin);
+        const __m256d wrapped = _mm256_sub_pd (v, _mm256_round_pd (v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+        const __m256d above = _mm256_cmp_pd (v, one, _CMP_GT_OQ);
+        _mm256_storeu_pd (out + j, _mm256_or_pd (_mm256_and_pd (above, wrapped), _mm256_andnot_pd (above, v)));
+    }
+    return j;
+}
+
 // Four lanes at a time; the tail of fewer than four is left to the scalar
 // loop. Each returns the index the tail starts at.
 __attribute__ ((target ("avx"))) inline __m256d sineOfTurnsLanes (__m256d x) noexcept
@@ -141,6 +159,33 @@ __attribute__ ((target ("avx"))) int avxExp2Scaled (const double* in, double sca
 
 namespace VectorMath
 {
+bool processorHasAvx2() noexcept
+{
+    // Asked for by other files' start-up code too: read on first use.
+#if FONDLINE_VECTOR_MATH_AVX
+    static const bool hasAvx2 = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return hasAvx2;
+#else
+    return false;
+#endif
+}
+
+void wrappedRamp (double start, double step, double* out, int n) noexcept
+{
+    int j = 0;
+#if FONDLINE_VECTOR_MATH_AVX
+    constexpr double wholeFrom = 4503599627370496.0; // 2^52: the lanes' truncation is exact below
+    if (hasAvx && start >= 0.0 && step >= 0.0 && start + (n + 1) * step < wholeFrom)
+        j = avxWrappedRamp (start, step, out, n);
+#endif
+    for (; j < n; ++j)
+        out[j] = wrapOscillatorPhase ((j + 1) * step + start);
+}
+
 void sinTurns (const double* in, double* out, int first, int end) noexcept
 {
 #if FONDLINE_VECTOR_MATH_AVX

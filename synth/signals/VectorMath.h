@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
 namespace fondline
 {
 /** Sine and cosine of whole blocks of phases in turns (one cycle per unit),
@@ -13,6 +16,33 @@ namespace fondline
     the logarithm within 3.5 units. Allocates nothing. */
 namespace VectorMath
 {
+/** True when the processor runs AVX2 (read once at start-up): the
+    four-lane forms of the curves' and waves' readers need it. */
+bool processorHasAvx2() noexcept;
+
+/** floor (v) for v >= 0, by conversion where v is small enough to convert
+    (the same value, without the library call a generic x86-64 build makes). */
+inline double floorOfPositive (double v) noexcept
+{
+    return v < 4503599627370496.0 ? static_cast<double> (static_cast<int64_t> (v)) : std::floor (v);
+}
+
+/** An oscillator phase wrapped into 0..1: a negative v becomes 1 - frac(-v),
+    a value above 1 loses its whole part; exactly 1 stays 1. */
+inline double wrapOscillatorPhase (double v) noexcept
+{
+    if (v < 0.0)
+        v = 1.0 - (-v - floorOfPositive (-v));
+    if (v > 1.0)
+        v -= floorOfPositive (v);
+    return v;
+}
+
+/** out[j - 1] = wrapOscillatorPhase (j x step + start) for j = 1..n: a
+    steady oscillator's phases over a range. Four lanes at a time for a
+    non-negative start and step, the same values as one at a time. */
+void wrappedRamp (double start, double step, double* out, int n) noexcept;
+
 void sinTurns (const double* in, double* out, int first, int end) noexcept;
 void cosTurns (const double* in, double* out, int first, int end) noexcept;
 

@@ -1,6 +1,7 @@
 #include "synth/voice/SynthVoice.h"
 
 #include "synth/curves/EnvelopeEvaluator.h"
+#include "synth/signals/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,23 +18,6 @@ constexpr double dampingPerHz = 8.885503812390157;     // 6.283 x sqrt 2
 constexpr double firstSectionResonanceCap = 0.9;       // four-pole filter, first section
 constexpr double releaseSeconds = 3.0;
 constexpr double outputGain = 0.05;
-
-/** floor (v) for v >= 0, by conversion where v is small enough to convert
-    (the same value, without the library call a generic x86-64 build makes). */
-inline double floorOfPositive (double v) noexcept
-{
-    return v < 4503599627370496.0 ? static_cast<double> (static_cast<int64_t> (v)) : std::floor (v);
-}
-
-/** An oscillator phase wrapped into 0..1 (exactly 1 stays 1). */
-inline double wrapOscillatorPhase (double v) noexcept
-{
-    if (v < 0.0)
-        v = 1.0 - (-v - floorOfPositive (-v));
-    if (v > 1.0)
-        v -= floorOfPositive (v);
-    return v;
-}
 
 /** Evaluates a field over [first, end); an expression or oscillator that is
     the same throughout the block over its first sample only. Returns its
@@ -456,8 +440,7 @@ void SynthVoice::evaluateIndexedFields (int first, int end, int previous)
         {
             const double increment = frequency[first] / rate;
             const double start = phase[previous];
-            for (int j = 1; j <= end - first; ++j)
-                phase[first + j - 1] = wrapOscillatorPhase (j * increment + start);
+            VectorMath::wrappedRamp (start, increment, phase + first, end - first);
         }
         else
         {
@@ -468,7 +451,7 @@ void SynthVoice::evaluateIndexedFields (int first, int end, int previous)
                 phase[i] = frequency[i] / rate;
             for (int i = first; i < end; ++i)
             {
-                last = wrapOscillatorPhase (phase[i] + last);
+                last = VectorMath::wrapOscillatorPhase (phase[i] + last);
                 phase[i] = last;
             }
         }

@@ -120,3 +120,22 @@ TEST (VectorMath, PowersAndLogarithmAreWithinTheirBoundsOfTheExactValue)
                      static_cast<double> (std::log1p (60.0L * seconds[static_cast<size_t> (i)])), 1e-15)
             << seconds[static_cast<size_t> (i)];
 }
+
+TEST (VectorMath, AWrappedRampGivesTheOscillatorsPhasesInEveryPlace)
+{
+    struct Case
+    {
+        double start, step;
+    };
+    const Case cases[] = { { 0.0, 0.001 }, { 0.999, 0.0007 }, { 1.0, 0.25 },   { 0.3, 0.5 }, { 0.0, 1.0 },
+                           { 0.7, 3.9 },   { 0.2, -0.01 },    { -0.4, 0.003 }, { 0.5, 0.0 } };
+    for (const auto& c : cases)
+        for (int n : { 1, 3, 4, 7, 512 })
+        {
+            std::vector<double> out (static_cast<size_t> (n));
+            VectorMath::wrappedRamp (c.start, c.step, out.data(), n);
+            for (int j = 1; j <= n; ++j)
+                EXPECT_EQ (out[static_cast<size_t> (j - 1)], VectorMath::wrapOscillatorPhase (j * c.step + c.start))
+                    << c.start << " + " << j << " x " << c.step;
+        }
+}
