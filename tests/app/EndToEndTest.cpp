@@ -99,7 +99,10 @@ struct EndToEndTest : ::testing::Test
 {
     void start (const juce::StringArray& arguments = {})
     {
-        juce::StringArray command (FONDLINE_APP_PATH);
+        // Through a shell that notes its process id and becomes the application.
+        juce::StringArray command {
+            "sh", "-c", "echo $$ > \"$0\"; shift; exec \"$@\"", pidFile.getFullPathName(), "-", FONDLINE_APP_PATH
+        };
         command.addArray (arguments);
         ASSERT_TRUE (startQuietly (app, command));
         window =
@@ -178,9 +181,20 @@ struct EndToEndTest : ::testing::Test
         XCloseDisplay (display);
     }
 
+    /** Waits for the application to end; when it does not, the failure shows
+        where each of its threads stands (through gdb, when installed). */
+    ::testing::AssertionResult quits()
+    {
+        if (app.waitForProcessToFinish (30000))
+            return ::testing::AssertionSuccess();
+        const auto pid = pidFile.loadFileAsString().trim();
+        const auto stacks = run ({ "timeout", "60", "gdb", "-p", pid, "-batch", "-ex", "thread apply all bt" }, 70000);
+        return ::testing::AssertionFailure() << "the application did not quit; its threads:\n" << stacks;
+    }
+
     void expectCleanExitWithEverySetting()
     {
-        ASSERT_TRUE (app.waitForProcessToFinish (30000)) << "the application did not quit";
+        ASSERT_TRUE (quits());
         EXPECT_EQ (app.getExitCode(), 0u);
 
         auto keys = home.readSettings().getAllKeys();
@@ -197,6 +211,7 @@ struct EndToEndTest : ::testing::Test
     TemporaryHome home;
     JackServer jack;
     juce::ChildProcess app;
+    const juce::File pidFile = home.folder.getChildFile ("fondline.pid");
     juce::String window;
 };
 } // namespace
@@ -338,7 +353,7 @@ TEST_F (EndToEndTest, TheInstrumentOfTheLastRunComesBackWithItsStateAndGoesAgain
 
     start();
     pressCloseButton();
-    ASSERT_TRUE (app.waitForProcessToFinish (30000)) << "the application did not quit";
+    ASSERT_TRUE (quits());
     EXPECT_EQ (app.getExitCode(), 0u);
 
     EXPECT_EQ (home.readSettings()["externalPluginPath"], jx10);
@@ -359,7 +374,7 @@ TEST_F (EndToEndTest, ASavedInstrumentThatNoLongerLoadsStartsWithoutItAndKeepsIt
 
     start();
     pressCloseButton();
-    ASSERT_TRUE (app.waitForProcessToFinish (30000)) << "the application did not quit";
+    ASSERT_TRUE (quits());
     EXPECT_EQ (app.getExitCode(), 0u);
 
     EXPECT_EQ (sideFile.loadFileAsString(), "state of the lost instrument");

@@ -69,8 +69,15 @@ void JackServer::stop()
 
 jack_client_t* JackServer::connect (const char* clientName) const
 {
+    // An open that fails at once is a server still starting: try again,
+    // for at most about ten seconds. One that fails only after a while is a
+    // server stuck (for instance waiting on a client that an earlier open
+    // half registered): the caller stops it and starts another, instead of
+    // asking it again and again.
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
     for (int attempt = 0; attempt < 200 && process.isRunning(); ++attempt)
     {
+        const double asked = now();
         struct Open
         {
             std::atomic<jack_client_t*> client { nullptr };
@@ -90,6 +97,8 @@ jack_client_t* JackServer::connect (const char* clientName) const
             return nullptr; // the caller stops this server, which ends the open
         if (auto* client = open->client.load())
             return client;
+        if (now() - asked > slowFailureMs)
+            return nullptr;
         juce::Thread::sleep (50);
     }
     return nullptr;

@@ -42,6 +42,8 @@ public:
     juce::String name;
 
     static constexpr int sampleRate = 48000, period = 64;
+    /** An open that takes longer than this to fail marks the server as stuck. */
+    static constexpr double slowFailureMs = 2000.0;
 
 private:
     std::unique_ptr<juce::InterProcessLock> slotLock;
