@@ -385,36 +385,34 @@ void signAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first
     signLoop (p, n, nodes, slot, first, end);
 }
 
-void cosAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+namespace
+{
+/** sin or cos of the operand in turns: over the block, or once for a uniform operand. */
+template <typename Block, typename One>
+void turnsFunction (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end, Block block, One one)
 {
     FormulaNode& node = nodes[n];
     evaluateChildren (p, node, nodes, slot, first, end);
     const FormulaNode& operand = nodes[node.leftIndex];
     double* out = node.ownedBlock.get();
     if (operand.uniform)
+        node.uniform = fillUniform (out, first, end, one (operand.values[first]));
+    else
     {
-        VectorMath::cosTurnsOfOnePhase (operand.values[first], out, first, end);
-        node.uniform = isConstant (out, first, end);
-        return;
+        block (operand.values, out, first, end);
+        node.uniform = false;
     }
-    VectorMath::cosTurns (operand.values, out, first, end);
-    node.uniform = false;
+}
+} // namespace
+
+void cosAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
+{
+    turnsFunction (p, n, nodes, slot, first, end, VectorMath::cosTurns, VectorMath::cosineOfTurns);
 }
 
 void sinAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)
 {
-    FormulaNode& node = nodes[n];
-    evaluateChildren (p, node, nodes, slot, first, end);
-    const FormulaNode& operand = nodes[node.leftIndex];
-    double* out = node.ownedBlock.get();
-    if (operand.uniform)
-    {
-        VectorMath::sinTurnsOfOnePhase (operand.values[first], out, first, end);
-        node.uniform = isConstant (out, first, end);
-        return;
-    }
-    VectorMath::sinTurns (operand.values, out, first, end);
-    node.uniform = false;
+    turnsFunction (p, n, nodes, slot, first, end, VectorMath::sinTurns, VectorMath::sineOfTurns);
 }
 
 void logAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end)

@@ -35,7 +35,7 @@ constexpr int numSinePairs = (numSineCoefficients + 1) / 2;
 /** sin (2 pi x) from the turns themselves: x less its nearest whole number
     (exact) folded into -1/4..1/4 (exact), then the series. The four-lane
     form below takes the same steps, so both give the same values. */
-double sineOfTurns (double x) noexcept
+double sineOfTurnsOnce (double x) noexcept
 {
     double r = x - std::nearbyint (x);
     if (std::abs (r) > 0.25)
@@ -51,12 +51,6 @@ double sineOfTurns (double x) noexcept
     for (int j = numSinePairs - 2; j >= 0; --j)
         sum = pairs[j] + fourth * sum;
     return r * sum;
-}
-
-/** cos (2 pi x) = sin (2 pi (x + 1/4)). */
-double cosineOfTurns (double x) noexcept
-{
-    return sineOfTurns (x + 0.25);
 }
 
 #if FONDLINE_VECTOR_MATH_AVX
@@ -159,6 +153,17 @@ __attribute__ ((target ("avx"))) int avxExp2Scaled (const double* in, double sca
 
 namespace VectorMath
 {
+double sineOfTurns (double x) noexcept
+{
+    return sineOfTurnsOnce (x);
+}
+
+double cosineOfTurns (double x) noexcept
+{
+    // cos (2 pi x) = sin (2 pi (x + 1/4)).
+    return sineOfTurnsOnce (x + 0.25);
+}
+
 bool processorHasAvx2() noexcept
 {
     // Asked for by other files' start-up code too: read on first use.
@@ -193,7 +198,7 @@ void sinTurns (const double* in, double* out, int first, int end) noexcept
         first = avxSinTurns (in, out, first, end);
 #endif
     for (int i = first; i < end; ++i)
-        out[i] = sineOfTurns (in[i]);
+        out[i] = sineOfTurnsOnce (in[i]);
 }
 
 void cosTurns (const double* in, double* out, int first, int end) noexcept
@@ -203,17 +208,7 @@ void cosTurns (const double* in, double* out, int first, int end) noexcept
         first = avxCosTurns (in, out, first, end);
 #endif
     for (int i = first; i < end; ++i)
-        out[i] = cosineOfTurns (in[i]);
-}
-
-void sinTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept
-{
-    std::fill (out + first, out + std::max (first, end), sineOfTurns (phase));
-}
-
-void cosTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept
-{
-    std::fill (out + first, out + std::max (first, end), cosineOfTurns (phase));
+        out[i] = sineOfTurnsOnce (in[i] + 0.25);
 }
 
 void log1pScaled (const double* in, double scale, double* out, int first, int end) noexcept

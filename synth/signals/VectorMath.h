@@ -46,10 +46,10 @@ void wrappedRamp (double start, double step, double* out, int n) noexcept;
 void sinTurns (const double* in, double* out, int first, int end) noexcept;
 void cosTurns (const double* in, double* out, int first, int end) noexcept;
 
-/** What sinTurns and cosTurns write for a range whose phases all equal
-    phase, computed once. */
-void sinTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept;
-void cosTurnsOfOnePhase (double phase, double* out, int first, int end) noexcept;
+/** sin (2 pi x) and cos (2 pi x) of one phase: the values sinTurns and
+    cosTurns give it in any place. */
+double sineOfTurns (double x) noexcept;
+double cosineOfTurns (double x) noexcept;
 
 /** out[i] = ln (1 + scale x in[i]): the envelopes' logarithmic time axes,
     for in[i] >= 0. The logarithm of the sum (3.5 units in the last place):

@@ -49,10 +49,8 @@ TEST (VectorMath, SineAndCosineOfTurnsAreWithinAFew1e16OfTheExactValueInEveryPla
         // The same value one at a time (a range's tail) and for a uniform range.
         VectorMath::sinTurns (phases.data() + i, one.data(), 0, 1);
         EXPECT_EQ (one[0], sine[static_cast<size_t> (i)]) << x;
-        VectorMath::sinTurnsOfOnePhase (x, one.data(), 0, 1);
-        EXPECT_EQ (one[0], sine[static_cast<size_t> (i)]) << x;
-        VectorMath::cosTurnsOfOnePhase (x, one.data(), 0, 1);
-        EXPECT_EQ (one[0], cosine[static_cast<size_t> (i)]) << x;
+        EXPECT_EQ (VectorMath::sineOfTurns (x), sine[static_cast<size_t> (i)]) << x;
+        EXPECT_EQ (VectorMath::cosineOfTurns (x), cosine[static_cast<size_t> (i)]) << x;
     }
 
     // Whole turns far out are whole turns; NaN and infinities give NaN.
