@@ -50,7 +50,9 @@ double sineOfTurnsOnce (double x) noexcept
     double sum = pairs[numSinePairs - 1];
     for (int j = numSinePairs - 2; j >= 0; --j)
         sum = pairs[j] + fourth * sum;
-    return r * sum;
+    // A quarter turn is exactly 1 (so is cos 0), where the series falls an
+    // ulp short.
+    return std::abs (r) == 0.25 ? std::copysign (1.0, r) : r * sum;
 }
 
 #if FONDLINE_VECTOR_MATH_AVX
@@ -99,7 +101,9 @@ __attribute__ ((target ("avx"))) inline __m256d sineOfTurnsLanes (__m256d x) noe
     __m256d sum = pairs[numSinePairs - 1];
     for (int j = numSinePairs - 2; j >= 0; --j)
         sum = _mm256_add_pd (pairs[j], _mm256_mul_pd (fourth, sum));
-    return _mm256_mul_pd (r, sum);
+    const __m256d quarter = _mm256_cmp_pd (_mm256_andnot_pd (signBit, r), _mm256_set1_pd (0.25), _CMP_EQ_OQ);
+    const __m256d signedOne = _mm256_or_pd (_mm256_and_pd (signBit, r), _mm256_set1_pd (1.0));
+    return _mm256_or_pd (_mm256_and_pd (quarter, signedOne), _mm256_andnot_pd (quarter, _mm256_mul_pd (r, sum)));
 }
 
 __attribute__ ((target ("avx"))) int avxSinTurns (const double* in, double* out, int first, int end) noexcept

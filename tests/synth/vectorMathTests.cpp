@@ -53,6 +53,19 @@ TEST (VectorMath, SineAndCosineOfTurnsAreWithinAFew1e16OfTheExactValueInEveryPla
         EXPECT_EQ (VectorMath::cosineOfTurns (x), cosine[static_cast<size_t> (i)]) << x;
     }
 
+    // Quarter turns are exact: sin 1/4 = 1, sin -1/4 = -1, cos 0 = 1, cos 1/2 = -1.
+    const double quarters[] = { 0.25, -0.25, 0.75, 0.0, 0.5, 1.25 };
+    double quarterSines[6], quarterCosines[6];
+    VectorMath::sinTurns (quarters, quarterSines, 0, 6);
+    VectorMath::cosTurns (quarters, quarterCosines, 0, 6);
+    EXPECT_EQ (quarterSines[0], 1.0);
+    EXPECT_EQ (quarterSines[1], -1.0);
+    EXPECT_EQ (quarterSines[2], -1.0);
+    EXPECT_EQ (quarterSines[5], 1.0);
+    EXPECT_EQ (quarterCosines[3], 1.0);
+    EXPECT_EQ (quarterCosines[4], -1.0);
+    EXPECT_EQ (VectorMath::cosineOfTurns (0.0), 1.0);
+
     // Whole turns far out are whole turns; NaN and infinities give NaN.
     const double special[] = { 4503599627370496.0, -9007199254740992.0, std::numeric_limits<double>::quiet_NaN(),
                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
