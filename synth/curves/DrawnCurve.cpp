@@ -1,30 +1,18 @@
 #include "synth/curves/DrawnCurve.h"
 
 #include "engine/readAndWriteDataChunk.h"
-#include "synth/signals/VectorMath.h"
+#include "synth/signals/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define FONDLINE_CURVE_LANES 1
-#endif
-
 namespace fondline
 {
 namespace
 {
-#if FONDLINE_CURVE_LANES
-const bool hasAvx2 = VectorMath::processorHasAvx2();
-
-/** mask ? a : b lane by lane, in plain bit operations (a blend the compiler
-    keeps as one: it has been seen to split blendv into a branch per lane). */
-__attribute__ ((target ("avx2"))) inline __m256d select (__m256d mask, __m256d a, __m256d b) noexcept
-{
-    return _mm256_or_pd (_mm256_and_pd (mask, a), _mm256_andnot_pd (mask, b));
-}
+#if FONDLINE_LANES
+const bool hasAvx2 = Lanes::processorHasAvx2();
 
 /** What func reads of a curve. */
 struct CurveLanes
@@ -81,8 +69,8 @@ __attribute__ ((target ("avx2"))) int funcLanes (const CurveLanes& c, const doub
 
         // Past the start: the interpolated value, or the last entry from the
         // last column on; at or past the end the last entry; else the first.
-        __m256d result = select (pastStart, select (interpolates, value, last), first);
-        result = select (atOrPastEnd, last, result);
+        __m256d result = Lanes::select (pastStart, Lanes::select (interpolates, value, last), first);
+        result = Lanes::select (atOrPastEnd, last, result);
         _mm256_storeu_pd (out + i, result);
     }
     return i;
@@ -188,7 +176,7 @@ std::unique_ptr<DrawnCurve> DrawnCurve::createRelease (int /*n*/)
 void DrawnCurve::funcBlock (const double* in, double* out, int n) const noexcept
 {
     int i = 0;
-#if FONDLINE_CURVE_LANES
+#if FONDLINE_LANES
     if (hasAvx2 && width >= 2)
         i = funcLanes ({ table.data(), width, xStart, xEnd, xScale, mean }, in, out, n);
 #endif

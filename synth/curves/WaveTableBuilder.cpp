@@ -1,27 +1,15 @@
 #include "synth/curves/WaveTableBuilder.h"
 
-#include "synth/signals/VectorMath.h"
+#include "synth/signals/Lanes.h"
 
 #include <algorithm>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define FONDLINE_WAVE_LANES 1
-#endif
-
 namespace fondline
 {
-#if FONDLINE_WAVE_LANES
+#if FONDLINE_LANES
 namespace
 {
-const bool hasAvx2 = VectorMath::processorHasAvx2();
-
-/** mask ? a : b lane by lane, in plain bit operations (a blend the compiler
-    keeps as one: it has been seen to split blendv into a branch per lane). */
-__attribute__ ((target ("avx2"))) inline __m256d select (__m256d mask, __m256d a, __m256d b) noexcept
-{
-    return _mm256_or_pd (_mm256_and_pd (mask, a), _mm256_andnot_pd (mask, b));
-}
+const bool hasAvx2 = Lanes::processorHasAvx2();
 
 /** WaveTableBuilder::wrapPhase four lanes at a time (the truncation
     rounds towards zero as the conversion to an integer does); returns where
@@ -37,7 +25,7 @@ __attribute__ ((target ("avx2"))) int wrapPhaseLanes (const double* x, double* p
         const __m256d v = _mm256_loadu_pd (x + k);
         const __m256d wraps = _mm256_cmp_pd (_mm256_and_pd (v, magnitudeBits), wholeFrom, _CMP_LT_OQ);
         __m256d phase = _mm256_sub_pd (v, _mm256_round_pd (v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-        phase = select (_mm256_cmp_pd (phase, zero, _CMP_LT_OQ), _mm256_add_pd (phase, one), phase);
+        phase = Lanes::select (_mm256_cmp_pd (phase, zero, _CMP_LT_OQ), _mm256_add_pd (phase, one), phase);
         const __m256d belowOne = _mm256_cmp_pd (phase, one, _CMP_LT_OQ);
         _mm256_storeu_pd (phases + k, _mm256_and_pd (phase, _mm256_and_pd (wraps, belowOne)));
     }
@@ -79,7 +67,8 @@ __attribute__ ((target ("avx2"))) int interpolateLanes (const double* tables, co
         const __m256d b = _mm256_mask_i32gather_pd (zero, tables, _mm_add_epi32 (offset, next), all, 8);
         const __m256d first = _mm256_mask_i32gather_pd (zero, tables, offset, all, 8);
         const __m256d value = _mm256_add_pd (a, _mm256_mul_pd (_mm256_sub_pd (b, a), fraction));
-        _mm256_storeu_pd (out + k, select (_mm256_castsi256_pd (_mm256_cvtepi32_epi64 (interpolates)), value, first));
+        _mm256_storeu_pd (out + k,
+                          Lanes::select (_mm256_castsi256_pd (_mm256_cvtepi32_epi64 (interpolates)), value, first));
     }
     return k;
 }
@@ -222,7 +211,7 @@ void WaveTableBuilder::readBlock (const WaveTableSet* tables, const DrawnCurve& 
     {
         const int count = std::min (stretch, n - from);
         int wrapped = 0;
-#if FONDLINE_WAVE_LANES
+#if FONDLINE_LANES
         if (hasAvx2)
             wrapped = wrapPhaseLanes (x + from, phases, count);
 #endif
@@ -241,7 +230,7 @@ void WaveTableBuilder::readBlock (const WaveTableSet* tables, const DrawnCurve& 
         }
 
         int k = 0;
-#if FONDLINE_WAVE_LANES
+#if FONDLINE_LANES
         if (hasAvx2)
             k = interpolateLanes (t[0], offsets, phases, out + from, count);
 #endif

@@ -276,8 +276,6 @@ void CompiledFormula::findRepeatedNodes()
             stack.push_back ({ node.rightIndex, false });
         if (node.leftFunction != nullptr)
             stack.push_back ({ node.leftIndex, false });
-        if (stack.size() > 2 * count + 2)
-            return; // not a tree: evaluate every node
     }
 
     // Nodes with the same function, index, constant and operands compute the

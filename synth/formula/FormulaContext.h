@@ -56,14 +56,9 @@ public:
         samples within rounding; false renders without them, to check that. */
     bool fastPaths = true;
 
-    /** Set by the voice while it evaluates a range whose frequency (no glide)
-        and velocity buffers hold one value throughout: f and vel are then
-        uniform without a look at their values. */
-    bool frequencyUniform = false;
-    bool velocityUniform = false;
-
     /** While the voice evaluates a range, the buffers that stay as they are
-        throughout (frequency, controllers, sliders, envelopes, clocks) are
+        throughout (frequency, velocity, controllers, sliders, envelopes,
+        clocks) are
         looked at once per range for whether they are uniform; the answers
         are kept here, emptied at each range. */
     struct UniformAnswers

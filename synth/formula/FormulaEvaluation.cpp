@@ -548,17 +548,11 @@ void rdmAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int 
 // whether they are uniform over the range.
 void fAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
-    if (p->frequencyUniform)
-        nodes[n].uniform = first < end;
-    else
-        markWhetherSteadyBufferUniform (p, nodes[n], first, end);
+    markWhetherSteadyBufferUniform (p, nodes[n], first, end);
 }
 void vAnal (FormulaContext* p, int n, FormulaNode* nodes, int, int first, int end)
 {
-    if (p->velocityUniform)
-        nodes[n].uniform = first < end;
-    else
-        markWhetherUniform (nodes[n], first, end);
+    markWhetherSteadyBufferUniform (p, nodes[n], first, end);
 }
 void tOneAnal (FormulaContext*, int n, FormulaNode* nodes, int, int, int)
 {

@@ -1,17 +1,15 @@
 #include "synth/signals/VectorMath.h"
 
+#include "synth/signals/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-
 namespace fondline
 {
-#define FONDLINE_VECTOR_MATH_AVX 1
-
+#if FONDLINE_LANES
 // The library's four-lane entry points; its header declares them only when
 // the whole file is compiled for AVX, and here only a few functions are. They
 // are declared AVX functions too, so that clang accepts the vector arguments.
@@ -32,37 +30,8 @@ constexpr double sineCoefficients[] = { 6.283185307179586,     -41.3417022403997
 constexpr int numSineCoefficients = static_cast<int> (std::size (sineCoefficients));
 constexpr int numSinePairs = (numSineCoefficients + 1) / 2;
 
-/** sin (2 pi x) from the turns themselves: x less its nearest whole number
-    (exact) folded into -1/4..1/4 (exact), then the series. The four-lane
-    form below takes the same steps, so both give the same values. */
-double sineOfTurnsOnce (double x) noexcept
-{
-    double r = x - std::nearbyint (x);
-    if (std::abs (r) > 0.25)
-        r = std::copysign (0.5, r) - r;
-    // The series in s = r^2 as pairs c[2j] + c[2j + 1] s, summed over t = s^2:
-    // half the chain of a plain Horner sum, so that the steps overlap.
-    const double square = r * r, fourth = square * square;
-    double pairs[numSinePairs];
-    for (int j = 0; j < numSinePairs; ++j)
-        pairs[j] = 2 * j + 1 < numSineCoefficients ? sineCoefficients[2 * j] + sineCoefficients[2 * j + 1] * square
-                                                   : sineCoefficients[2 * j];
-    double sum = pairs[numSinePairs - 1];
-    for (int j = numSinePairs - 2; j >= 0; --j)
-        sum = pairs[j] + fourth * sum;
-    // A quarter turn is exactly 1 (so is cos 0), where the series falls an
-    // ulp short.
-    return std::abs (r) == 0.25 ? std::copysign (1.0, r) : r * sum;
-}
-
-#if FONDLINE_VECTOR_MATH_AVX
-// Read once at start-up; the CPU check may run before the runtime's own
-// initialiser has, so it is asked to initialise first.
-const bool hasAvx = []
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") != 0;
-}();
+#if FONDLINE_LANES
+const bool hasAvx = Lanes::processorHasAvx();
 
 /** wrappedRamp four lanes at a time for non-negative values, which lose
     their whole part by truncation as the scalar form's conversion does. */
@@ -77,7 +46,7 @@ __attribute__ ((target ("avx"))) int avxWrappedRamp (double start, double step, 
         const __m256d v = _mm256_add_pd (_mm256_mul_pd (count, steps), origin);
         const __m256d wrapped = _mm256_sub_pd (v, _mm256_round_pd (v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
         const __m256d above = _mm256_cmp_pd (v, one, _CMP_GT_OQ);
-        _mm256_storeu_pd (out + j, _mm256_or_pd (_mm256_and_pd (above, wrapped), _mm256_andnot_pd (above, v)));
+        _mm256_storeu_pd (out + j, Lanes::select (above, wrapped, v));
     }
     return j;
 }
@@ -90,7 +59,7 @@ __attribute__ ((target ("avx"))) inline __m256d sineOfTurnsLanes (__m256d x) noe
     __m256d r = _mm256_sub_pd (x, _mm256_round_pd (x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
     const __m256d folds = _mm256_cmp_pd (_mm256_andnot_pd (signBit, r), _mm256_set1_pd (0.25), _CMP_GT_OQ);
     const __m256d signedHalf = _mm256_or_pd (_mm256_and_pd (signBit, r), _mm256_set1_pd (0.5));
-    r = _mm256_or_pd (_mm256_and_pd (folds, _mm256_sub_pd (signedHalf, r)), _mm256_andnot_pd (folds, r));
+    r = Lanes::select (folds, _mm256_sub_pd (signedHalf, r), r);
     const __m256d square = _mm256_mul_pd (r, r), fourth = _mm256_mul_pd (square, square);
     __m256d pairs[numSinePairs];
     for (int j = 0; j < numSinePairs; ++j)
@@ -103,7 +72,7 @@ __attribute__ ((target ("avx"))) inline __m256d sineOfTurnsLanes (__m256d x) noe
         sum = _mm256_add_pd (pairs[j], _mm256_mul_pd (fourth, sum));
     const __m256d quarter = _mm256_cmp_pd (_mm256_andnot_pd (signBit, r), _mm256_set1_pd (0.25), _CMP_EQ_OQ);
     const __m256d signedOne = _mm256_or_pd (_mm256_and_pd (signBit, r), _mm256_set1_pd (1.0));
-    return _mm256_or_pd (_mm256_and_pd (quarter, signedOne), _mm256_andnot_pd (quarter, _mm256_mul_pd (r, sum)));
+    return Lanes::select (quarter, signedOne, _mm256_mul_pd (r, sum));
 }
 
 __attribute__ ((target ("avx"))) int avxSinTurns (const double* in, double* out, int first, int end) noexcept
@@ -157,36 +126,39 @@ __attribute__ ((target ("avx"))) int avxExp2Scaled (const double* in, double sca
 
 namespace VectorMath
 {
+/** sin (2 pi x) from the turns themselves: x less its nearest whole number
+    (exact) folded into -1/4..1/4 (exact), then the series. The four-lane
+    form below takes the same steps, so both give the same values. */
 double sineOfTurns (double x) noexcept
 {
-    return sineOfTurnsOnce (x);
+    double r = x - std::nearbyint (x);
+    if (std::abs (r) > 0.25)
+        r = std::copysign (0.5, r) - r;
+    // The series in s = r^2 as pairs c[2j] + c[2j + 1] s, summed over t = s^2:
+    // half the chain of a plain Horner sum, so that the steps overlap.
+    const double square = r * r, fourth = square * square;
+    double pairs[numSinePairs];
+    for (int j = 0; j < numSinePairs; ++j)
+        pairs[j] = 2 * j + 1 < numSineCoefficients ? sineCoefficients[2 * j] + sineCoefficients[2 * j + 1] * square
+                                                   : sineCoefficients[2 * j];
+    double sum = pairs[numSinePairs - 1];
+    for (int j = numSinePairs - 2; j >= 0; --j)
+        sum = pairs[j] + fourth * sum;
+    // A quarter turn is exactly 1 (so is cos 0), where the series falls an
+    // ulp short.
+    return std::abs (r) == 0.25 ? std::copysign (1.0, r) : r * sum;
 }
 
 double cosineOfTurns (double x) noexcept
 {
     // cos (2 pi x) = sin (2 pi (x + 1/4)).
-    return sineOfTurnsOnce (x + 0.25);
-}
-
-bool processorHasAvx2() noexcept
-{
-    // Asked for by other files' start-up code too: read on first use.
-#if FONDLINE_VECTOR_MATH_AVX
-    static const bool hasAvx2 = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return hasAvx2;
-#else
-    return false;
-#endif
+    return sineOfTurns (x + 0.25);
 }
 
 void wrappedRamp (double start, double step, double* out, int n) noexcept
 {
     int j = 0;
-#if FONDLINE_VECTOR_MATH_AVX
+#if FONDLINE_LANES
     constexpr double wholeFrom = 4503599627370496.0; // 2^52: the lanes' truncation is exact below
     if (hasAvx && start >= 0.0 && step >= 0.0 && start + (n + 1) * step < wholeFrom)
         j = avxWrappedRamp (start, step, out, n);
@@ -197,27 +169,27 @@ void wrappedRamp (double start, double step, double* out, int n) noexcept
 
 void sinTurns (const double* in, double* out, int first, int end) noexcept
 {
-#if FONDLINE_VECTOR_MATH_AVX
+#if FONDLINE_LANES
     if (hasAvx)
         first = avxSinTurns (in, out, first, end);
 #endif
     for (int i = first; i < end; ++i)
-        out[i] = sineOfTurnsOnce (in[i]);
+        out[i] = sineOfTurns (in[i]);
 }
 
 void cosTurns (const double* in, double* out, int first, int end) noexcept
 {
-#if FONDLINE_VECTOR_MATH_AVX
+#if FONDLINE_LANES
     if (hasAvx)
         first = avxCosTurns (in, out, first, end);
 #endif
     for (int i = first; i < end; ++i)
-        out[i] = sineOfTurnsOnce (in[i] + 0.25);
+        out[i] = sineOfTurns (in[i] + 0.25);
 }
 
 void log1pScaled (const double* in, double scale, double* out, int first, int end) noexcept
 {
-#if FONDLINE_VECTOR_MATH_AVX
+#if FONDLINE_LANES
     if (hasAvx)
         first = avxLog1pScaled (in, scale, out, first, end);
 #endif
@@ -227,7 +199,7 @@ void log1pScaled (const double* in, double scale, double* out, int first, int en
 
 void power (const double* base, const double* exponent, double* out, int first, int end) noexcept
 {
-#if FONDLINE_VECTOR_MATH_AVX
+#if FONDLINE_LANES
     if (hasAvx)
         first = avxPower (base, exponent, out, first, end);
 #endif
@@ -247,7 +219,7 @@ bool isPositiveBase (double base) noexcept
 void powersOfOneBase (double base, const double* exponent, double* out, int first, int end) noexcept
 {
     const double log2OfBase = std::log2 (base);
-#if FONDLINE_VECTOR_MATH_AVX
+#if FONDLINE_LANES
     if (hasAvx)
         first = avxExp2Scaled (exponent, log2OfBase, out, first, end);
 #endif

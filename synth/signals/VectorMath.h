@@ -16,10 +16,6 @@ namespace fondline
     the logarithm within 3.5 units. Allocates nothing. */
 namespace VectorMath
 {
-/** True when the processor runs AVX2 (read once at start-up): the
-    four-lane forms of the curves' and waves' readers need it. */
-bool processorHasAvx2() noexcept;
-
 /** floor (v) for v >= 0, by conversion where v is small enough to convert
     (the same value, without the library call a generic x86-64 build makes). */
 inline double floorOfPositive (double v) noexcept

@@ -263,8 +263,7 @@ void SynthVoice::renderMonophonicSegment (int first, int end)
     const int previous = sampleBefore (first);
 
     double* frequency = b.frequency;
-    const bool gliding = voice.glide != 0 && patch.portamento > 0.0;
-    if (gliding)
+    if (voice.glide != 0 && patch.portamento > 0.0)
     {
         // Linear in Hz until the target is reached or passed.
         const double target = voice.frequency;
@@ -304,7 +303,7 @@ void SynthVoice::renderMonophonicSegment (int first, int end)
     }
 
     evaluateEnvelopes (released, b.voiceTimeMono, b.noteTimeMono, first, end, previous);
-    evaluateVoice (first, end, ! gliding);
+    evaluateVoice (first, end);
 }
 
 void SynthVoice::renderPolyphonicSegment (int first, int end)
@@ -330,7 +329,7 @@ void SynthVoice::renderPolyphonicSegment (int first, int end)
         runTimeBase (b.noteTimePoly, attackRestart, clock.getSamplePeriod(), first, end, previous);
 
     evaluateEnvelopes (released, b.noteTimePoly, b.noteTimePoly, first, end, previous);
-    evaluateVoice (first, end, true);
+    evaluateVoice (first, end);
 }
 
 void SynthVoice::evaluateEnvelopes (bool released, const double* voiceTime, const double* noteTime, int first, int end,
@@ -358,28 +357,23 @@ void SynthVoice::evaluateEnvelopes (bool released, const double* voiceTime, cons
 
 //==============================================================================
 
-void SynthVoice::evaluateVoice (int first, int end, bool frequencyFilled)
+void SynthVoice::evaluateVoice (int first, int end)
 {
     if (first >= end)
         return;
 
-    // What the formulas of this range may take as uniform without looking.
-    struct RangeFlags
+    // The signal buffers stay as they are while the formulas of this range
+    // run: whether each is uniform is looked at once.
+    struct SteadyBuffers
     {
-        FormulaContext& context;
-        RangeFlags (FormulaContext& c, bool frequency) : context (c)
+        FormulaContext::UniformAnswers& answers;
+        explicit SteadyBuffers (FormulaContext::UniformAnswers& a) : answers (a)
         {
-            context.frequencyUniform = frequency;
-            context.velocityUniform = true;
-            context.uniformAnswers.count = 0;
-            context.uniformAnswers.inUse = true;
+            answers.count = 0;
+            answers.inUse = true;
         }
-        ~RangeFlags()
-        {
-            context.frequencyUniform = context.velocityUniform = false;
-            context.uniformAnswers.inUse = false;
-        }
-    } rangeFlags (*this, frequencyFilled);
+        ~SteadyBuffers() { answers.inUse = false; }
+    } steadyBuffers (uniformAnswers);
 
     auto& b = buffers;
     const voiceState& voice = currentVoice;

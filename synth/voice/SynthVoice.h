@@ -92,9 +92,8 @@ private:
                             int previous);
 
     /** The voice of [first, end): expressions, oscillators, wave form, filter,
-        amplitude and output gain into the voice output buffer. frequencyFilled:
-        the frequency buffer holds one value over the range. */
-    void evaluateVoice (int first, int end, bool frequencyFilled);
+        amplitude and output gain into the voice output buffer. */
+    void evaluateVoice (int first, int end);
     void evaluateIndexedFields (int first, int end, int previous);
     void evaluateFilterCoefficients (int first, int end);
     /** The attack ramp or the release fade (which ends the voice), and the output gain. */

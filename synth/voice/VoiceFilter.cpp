@@ -67,13 +67,14 @@ template <int Type> void runFilter (const FilterInput& in, FilterRings rings, do
     for (int from = first; from < end; from += stretch)
     {
         const int to = std::min (from + stretch, end);
-        for (int i = from; i < to && Type != SynthPatch::noFilter; ++i)
-        {
-            aOf[i - from] = in.omegaSquared[i] / in.rateSquared;
-            dOf[i - from] = in.damping[i] / in.rate;
-            if constexpr (Type == SynthPatch::fourPoleLowPass)
-                dCappedOf[i - from] = in.dampingCapped[i] / in.rate;
-        }
+        if constexpr (Type != SynthPatch::noFilter)
+            for (int i = from; i < to; ++i)
+            {
+                aOf[i - from] = in.omegaSquared[i] / in.rateSquared;
+                dOf[i - from] = in.damping[i] / in.rate;
+                if constexpr (Type == SynthPatch::fourPoleLowPass)
+                    dCappedOf[i - from] = in.dampingCapped[i] / in.rate;
+            }
 
         for (int i = from; i < to; ++i)
         {
