@@ -239,27 +239,28 @@ CompiledFormula::CompiledFormula (const char* text, FormulaContext* context) : o
         nodes[i].context = context;
     }
     parsed.clear();
-    findRepeatedNodes();
+    const EvaluationOrder order = evaluationOrder();
+    findAngleMultiples (order, findRepeatedNodes (order));
 }
 
-void CompiledFormula::findRepeatedNodes()
+CompiledFormula::EvaluationOrder CompiledFormula::evaluationOrder() const
 {
     const auto count = static_cast<size_t> (nodeCount);
-    std::vector<EvaluationFunction> functions (count, nullptr);
-    functions[count - 1] = rootFunction;
+    EvaluationOrder order;
+    order.functions.assign (count, nullptr);
+    order.functions[count - 1] = rootFunction;
     for (size_t j = 0; j < count; ++j)
     {
         if (nodes[j].leftFunction != nullptr)
-            functions[static_cast<size_t> (nodes[j].leftIndex)] = nodes[j].leftFunction;
+            order.functions[static_cast<size_t> (nodes[j].leftIndex)] = nodes[j].leftFunction;
         if (nodes[j].rightFunction != nullptr)
-            functions[static_cast<size_t> (nodes[j].rightIndex)] = nodes[j].rightFunction;
+            order.functions[static_cast<size_t> (nodes[j].rightIndex)] = nodes[j].rightFunction;
     }
 
-    // The order in which evaluation finishes the nodes: the left operand's
-    // subtree, the right one's, then the node (smoothing inserted during the
-    // analysis can put a node's index after its sibling's).
-    std::vector<int> finished;
-    finished.reserve (count);
+    // The left operand's subtree, the right one's, then the node (smoothing
+    // inserted during the analysis can put a node's index after its
+    // sibling's).
+    order.finished.reserve (count);
     std::vector<std::pair<int, bool>> stack { { nodeCount - 1, false } };
     while (! stack.empty())
     {
@@ -268,7 +269,7 @@ void CompiledFormula::findRepeatedNodes()
         const FormulaNode& node = nodes[i];
         if (childrenDone)
         {
-            finished.push_back (i);
+            order.finished.push_back (i);
             continue;
         }
         stack.push_back ({ i, true });
@@ -277,17 +278,24 @@ void CompiledFormula::findRepeatedNodes()
         if (node.leftFunction != nullptr)
             stack.push_back ({ node.leftIndex, false });
     }
+    return order;
+}
 
+std::vector<int> CompiledFormula::findRepeatedNodes (const EvaluationOrder& order)
+{
     // Nodes with the same function, index, constant and operands compute the
     // same values; the first one evaluation finishes stands for the others.
+    // A literal keeps its own block, which holds it throughout: it only
+    // lends its class, so that its parents can be found equal.
+    const auto count = static_cast<size_t> (nodeCount);
     using Key = std::tuple<EvaluationFunction, int32_t, uint64_t, int, int>;
     std::map<Key, int> firstOfKey;
     std::vector<int> classOf (count, -1);
     int fresh = nodeCount;
-    for (const int i : finished)
+    for (const int i : order.finished)
     {
         const FormulaNode& node = nodes[i];
-        const auto function = functions[static_cast<size_t> (i)];
+        const auto function = order.functions[static_cast<size_t> (i)];
         if (! dependsOnOperandsAlone (function))
         {
             classOf[static_cast<size_t> (i)] = fresh++;
@@ -300,9 +308,92 @@ void CompiledFormula::findRepeatedNodes()
                         node.rightFunction != nullptr ? classOf[static_cast<size_t> (node.rightIndex)] : -1 };
         const auto [first, isNew] = firstOfKey.try_emplace (key, i);
         classOf[static_cast<size_t> (i)] = first->second;
-        if (! isNew)
+        if (! isNew && function != floatFuncAnal)
             nodes[i].sameAs = first->second;
     }
+    return classOf;
+}
+
+void CompiledFormula::findAngleMultiples (const EvaluationOrder& order, const std::vector<int>& classOf)
+{
+    std::vector<bool> repeated (static_cast<size_t> (nodeCount), false);
+    for (int i = 0; i < nodeCount; ++i)
+        if (nodes[i].sameAs >= 0)
+            repeated[static_cast<size_t> (nodes[i].sameAs)] = true;
+
+    // Every sine and cosine evaluated in its own right, as k times an
+    // operand: k * x or x * k for a whole k from 2 to maxMultiple, else 1
+    // times its operand itself. A product that others repeat is kept as the
+    // operand, since the group leaves its operands unevaluated.
+    struct Member
+    {
+        int node;
+        int multiple;
+        bool cosine;
+        int32_t operand;
+        EvaluationFunction operandFunction;
+    };
+    std::map<int, std::vector<Member>> membersOfOperand; // by the operand's class
+    for (const int i : order.finished)
+    {
+        const auto function = order.functions[static_cast<size_t> (i)];
+        const FormulaNode& node = nodes[i];
+        if ((function != sinAnal && function != cosAnal) || node.sameAs >= 0)
+            continue;
+        Member member { i, 1, function == cosAnal, node.leftIndex, node.leftFunction };
+        const FormulaNode& product = nodes[node.leftIndex];
+        if (node.leftFunction == timesFuncAnal && ! repeated[static_cast<size_t> (node.leftIndex)])
+        {
+            const auto wholeMultiple = [] (const FormulaNode& factor, EvaluationFunction factorFunction)
+            {
+                return factorFunction == floatFuncAnal && factor.constant >= 2.0
+                       && factor.constant <= AngleMultiples::maxMultiple
+                       && factor.constant == static_cast<double> (static_cast<int> (factor.constant));
+            };
+            if (wholeMultiple (nodes[product.leftIndex], product.leftFunction))
+                member = { i, static_cast<int> (nodes[product.leftIndex].constant), member.cosine, product.rightIndex,
+                           product.rightFunction };
+            else if (wholeMultiple (nodes[product.rightIndex], product.rightFunction))
+                member = { i, static_cast<int> (nodes[product.rightIndex].constant), member.cosine, product.leftIndex,
+                           product.leftFunction };
+        }
+        membersOfOperand[classOf[static_cast<size_t> (member.operand)]].push_back (member);
+    }
+
+    // A group pays one sine and one cosine, then a product and a difference
+    // per multiple up to the highest of each kind; a sine or cosine costs
+    // about as much as costOfOneSine of those steps.
+    constexpr int costOfOneSine = 5;
+    std::vector<AngleMultiples> groups;
+    for (const auto& [operandClass, members] : membersOfOperand)
+    {
+        AngleMultiples group;
+        int grouped = 0, highestSine = 0, highestCosine = 0;
+        for (const Member& member : members)
+        {
+            int32_t& place = (member.cosine ? group.cosineNodes : group.sineNodes)[member.multiple - 1];
+            if (place >= 0)
+                continue; // x * 2 after 2 * x: evaluated on its own
+            place = member.node;
+            ++grouped;
+            (member.cosine ? highestCosine : highestSine) =
+                std::max (member.multiple, member.cosine ? highestCosine : highestSine);
+        }
+        const int steps = 2 * costOfOneSine + std::max (highestSine - 1, 0) + std::max (highestCosine - 1, 0);
+        if (steps >= grouped * costOfOneSine)
+            continue;
+        group.firstNode = members.front().node;
+        group.operand = members.front().operand;
+        group.operandFunction = members.front().operandFunction;
+        groups.push_back (group);
+    }
+
+    angleMultiples = std::move (groups);
+    for (const AngleMultiples& group : angleMultiples)
+        for (int k = 0; k < AngleMultiples::maxMultiple; ++k)
+            for (const int32_t member : { group.sineNodes[k], group.cosineNodes[k] })
+                if (member >= 0)
+                    nodes[member].angleMultiples = &group;
 }
 
 void CompiledFormula::pointRepeatedNodesAtTheirFirst() noexcept

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "synth/formula/AngleMultiples.h"
 #include "synth/formula/FormulaNode.h"
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace fondline
 {
@@ -17,7 +19,9 @@ namespace fondline
     reject every formula whose value would depend on how a phase wraps.
     Smoothing nodes are inserted where stepped control values meet audio-rate
     values. A sub-expression written more than once (sin(2 * (VCO1 - 0.05))
-    and sin(3 * (VCO1 - 0.05)) share VCO1 - 0.05) is evaluated once.
+    and sin(3 * (VCO1 - 0.05)) share VCO1 - 0.05) is evaluated once, and
+    sines and cosines of whole multiples of one operand are computed together
+    where that is cheaper (AngleMultiples).
 
     On rejection resultFlags is 0, message holds the one reason and no node
     array is built. Texts longer than maxTextLength bytes or nested deeper
@@ -88,8 +92,19 @@ public:
     static const EvaluationFunction unaireIndexedPointeurAnalList[2];
 
 private:
-    /** Marks each node that repeats one evaluated before it (sameAs). */
-    void findRepeatedNodes();
+    /** Each node's evaluation function, and the order in which evaluation finishes the nodes. */
+    struct EvaluationOrder
+    {
+        std::vector<EvaluationFunction> functions;
+        std::vector<int> finished;
+    };
+    EvaluationOrder evaluationOrder() const;
+    /** Marks each node that repeats one evaluated before it (sameAs);
+        returns each node's class (nodes of one class compute the same values). */
+    std::vector<int> findRepeatedNodes (const EvaluationOrder& order);
+    /** Groups the sines and cosines of whole multiples of one operand where
+        computing them together is cheaper. */
+    void findAngleMultiples (const EvaluationOrder& order, const std::vector<int>& classOf);
     /** Gives each repeating node the values of the node it repeats. */
     void pointRepeatedNodesAtTheirFirst() noexcept;
 
@@ -130,6 +145,7 @@ private:
 
     FormulaContext* owner;
     FormulaNode::NodeList parsed;
+    std::vector<AngleMultiples> angleMultiples; ///< the nodes point into it
     int depth = 0;
     bool allocated = false;
 

@@ -1,5 +1,6 @@
 #include "synth/formula/FormulaEvaluation.h"
 
+#include "synth/formula/AngleMultiples.h"
 #include "synth/formula/FormulaContext.h"
 #include "synth/formula/FormulaNode.h"
 #include "synth/signals/VectorMath.h"
@@ -387,11 +388,50 @@ void signAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first
 
 namespace
 {
+/** The sines and cosines of a group of multiples, evaluated by its first
+    node. For a uniform operand each is computed once, as it would be on its
+    own: the same values. */
+void evaluateAngleMultiples (FormulaContext* p, const AngleMultiples& group, FormulaNode* nodes, int slot, int first,
+                             int end)
+{
+    evaluateChild (p, group.operandFunction, group.operand, nodes, slot, first, end);
+    const FormulaNode& operand = nodes[group.operand];
+
+    double* sines[AngleMultiples::maxMultiple];
+    double* cosines[AngleMultiples::maxMultiple];
+    int highest = 0;
+    for (int k = 1; k <= AngleMultiples::maxMultiple; ++k)
+    {
+        const auto blockOf = [&] (int32_t member, double (*one) (double)) -> double*
+        {
+            if (member < 0)
+                return nullptr;
+            highest = k;
+            FormulaNode& node = nodes[member];
+            node.uniform = false;
+            if (operand.uniform)
+                node.uniform = fillUniform (node.ownedBlock.get(), first, end, one (k * operand.values[first]));
+            return node.ownedBlock.get();
+        };
+        sines[k - 1] = blockOf (group.sineNodes[k - 1], VectorMath::sineOfTurns);
+        cosines[k - 1] = blockOf (group.cosineNodes[k - 1], VectorMath::cosineOfTurns);
+    }
+    if (! operand.uniform)
+        VectorMath::multiplesOfTurns (operand.values, first, end, highest, sines, cosines);
+}
+
 /** sin or cos of the operand in turns: over the block, or once for a uniform operand. */
 template <typename Block, typename One>
 void turnsFunction (FormulaContext* p, int n, FormulaNode* nodes, int slot, int first, int end, Block block, One one)
 {
     FormulaNode& node = nodes[n];
+    if (node.angleMultiples != nullptr && p->fastPaths)
+    {
+        // The group's first node computes them all; the others were written then.
+        if (node.angleMultiples->firstNode == n)
+            evaluateAngleMultiples (p, *node.angleMultiples, nodes, slot, first, end);
+        return;
+    }
     evaluateChildren (p, node, nodes, slot, first, end);
     const FormulaNode& operand = nodes[node.leftIndex];
     double* out = node.ownedBlock.get();

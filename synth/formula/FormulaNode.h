@@ -8,6 +8,8 @@
 
 namespace fondline
 {
+struct AngleMultiples;
+
 /** One node of a compiled formula.
 
     A compiled formula is a flat array of nodes in post-order (children before
@@ -52,6 +54,11 @@ struct FormulaNode
         the same evaluation (-1: none). Such a node is not evaluated: its
         values are that node's. */
     int32_t sameAs = -1;
+
+    /** For a sine or cosine of a whole multiple of an operand that others
+        share: the group that computes them together (null: none). Only
+        while the rendering's shortcuts are on. */
+    const AngleMultiples* angleMultiples = nullptr;
 
     /** Frees the previous block and gives the node a new zeroed block of
         blockSize doubles (0: the context's internal block size). */

@@ -92,6 +92,19 @@ __attribute__ ((target ("avx"))) int avxCosTurns (const double* in, double* out,
     return i;
 }
 
+/** out[j] = twiceCosine[j] x previous[j] - beforeThat[j]: one step of the
+    multiple-angle recurrence. */
+__attribute__ ((target ("avx"))) int avxRecurrenceStep (const double* twiceCosine, const double* previous,
+                                                        const double* beforeThat, double* out, int n) noexcept
+{
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+        _mm256_storeu_pd (
+            out + j, _mm256_sub_pd (_mm256_mul_pd (_mm256_loadu_pd (twiceCosine + j), _mm256_loadu_pd (previous + j)),
+                                    _mm256_loadu_pd (beforeThat + j)));
+    return j;
+}
+
 __attribute__ ((target ("avx"))) int avxLog1pScaled (const double* in, double scale, double* out, int first,
                                                      int end) noexcept
 {
@@ -185,6 +198,75 @@ void cosTurns (const double* in, double* out, int first, int end) noexcept
 #endif
     for (int i = first; i < end; ++i)
         out[i] = sineOfTurns (in[i] + 0.25);
+}
+
+namespace
+{
+void recurrenceStep (const double* twiceCosine, const double* previous, const double* beforeThat, double* out,
+                     int n) noexcept
+{
+    int j = 0;
+#if FONDLINE_LANES
+    if (hasAvx)
+        j = avxRecurrenceStep (twiceCosine, previous, beforeThat, out, n);
+#endif
+    for (; j < n; ++j)
+        out[j] = twiceCosine[j] * previous[j] - beforeThat[j];
+}
+
+/** Multiples 2..highest of one stretch, from the values of multiples 0 and 1
+    (zero and one: 0 and sin, or 1 and cos), into wanted[k - 1] + offset or,
+    for a multiple nobody wants, into scratch. */
+void runRecurrence (const double* twiceCosine, const double* zeroth, const double* firstMultiple, int highest,
+                    double* const* wanted, int offset, int n, double (&scratch)[3][64]) noexcept
+{
+    const double* beforeThat = zeroth;
+    const double* previous = firstMultiple;
+    for (int k = 2; k <= highest; ++k)
+    {
+        // scratch[k % 3] is neither of the two multiples before this one.
+        double* out = wanted[k - 1] != nullptr ? wanted[k - 1] + offset : scratch[k % 3];
+        recurrenceStep (twiceCosine, previous, beforeThat, out, n);
+        beforeThat = previous;
+        previous = out;
+    }
+}
+} // namespace
+
+void multiplesOfTurns (const double* x, int first, int end, int highest, double* const* sines,
+                       double* const* cosines) noexcept
+{
+    // Each recurrence runs up to the highest multiple wanted of it.
+    int highestSine = 0, highestCosine = 0;
+    for (int k = 1; k <= std::min (highest, maxMultiple); ++k)
+    {
+        highestSine = sines[k - 1] != nullptr ? k : highestSine;
+        highestCosine = cosines[k - 1] != nullptr ? k : highestCosine;
+    }
+
+    // A stretch at a time, on the stack; each multiple is written once.
+    constexpr int stretch = 64;
+    double cosine[stretch], twiceCosine[stretch], sine[stretch], zeroth[stretch], scratch[3][stretch];
+    for (int from = first; from < end; from += stretch)
+    {
+        const int n = std::min (stretch, end - from);
+        double* firstCosine = cosines[0] != nullptr ? cosines[0] + from : cosine;
+        cosTurns (x + from, firstCosine, 0, n);
+        for (int j = 0; j < n; ++j)
+            twiceCosine[j] = firstCosine[j] + firstCosine[j];
+        if (highestSine > 0)
+        {
+            double* firstSine = sines[0] != nullptr ? sines[0] + from : sine;
+            sinTurns (x + from, firstSine, 0, n);
+            std::fill (zeroth, zeroth + n, 0.0);
+            runRecurrence (twiceCosine, zeroth, firstSine, highestSine, sines, from, n, scratch);
+        }
+        if (highestCosine > 1)
+        {
+            std::fill (zeroth, zeroth + n, 1.0);
+            runRecurrence (twiceCosine, zeroth, firstCosine, highestCosine, cosines, from, n, scratch);
+        }
+    }
 }
 
 void log1pScaled (const double* in, double scale, double* out, int first, int end) noexcept

@@ -47,6 +47,17 @@ void cosTurns (const double* in, double* out, int first, int end) noexcept;
 double sineOfTurns (double x) noexcept;
 double cosineOfTurns (double x) noexcept;
 
+/** The sines and cosines of whole multiples k = 1..highest of each phase x
+    in turns, sin (2 pi k x) into sines[k - 1] and cos (2 pi k x) into
+    cosines[k - 1] (a null pointer: that one is not wanted), at indices
+    first <= i < end. One sine and one cosine of x, then for each further
+    multiple the recurrence s(k) = 2 cos (2 pi x) s(k - 1) - s(k - 2): within
+    about k^2 units in the last place of the direct values, at the cost of a
+    product and a difference. highest is at most maxMultiple. */
+constexpr int maxMultiple = 16;
+void multiplesOfTurns (const double* x, int first, int end, int highest, double* const* sines,
+                       double* const* cosines) noexcept;
+
 /** out[i] = ln (1 + scale x in[i]): the envelopes' logarithmic time axes,
     for in[i] >= 0. The logarithm of the sum (3.5 units in the last place):
     off the exact value by at most a few 1e-16, where a curve of 173 columns

@@ -155,6 +155,69 @@ TEST (FormulaNodes, ProductOfOneOscillatorIsPlain)
     EXPECT_EQ (formula->rootFunction, &timesFuncAnal);
 }
 
+// Sines and cosines of whole multiples of one operand are computed together:
+// near their direct values (exactly those for a uniform operand), and every
+// node that a group leaves unevaluated is one nothing else reads.
+TEST (FormulaNodes, MultiplesOfOneOperandComputedTogetherGiveTheDirectValues)
+{
+    struct Case
+    {
+        const char* formula;
+        int grouped; ///< nodes computed by a group
+    };
+    const Case cases[] = {
+        { "sin(VCO1 - 0.05) + 0.5 * sin(2 * (VCO1 - 0.05)) + 0.3 * sin(3 * (VCO1 - 0.05)) + sin(7 * (VCO1 - 0.05))",
+          4 },
+        { "cos(VCO1 * 3) + sin(2 * VCO1) - cos(VCO1) + sin(5 * VCO1) - 0.5 * cos(4 * VCO1)", 5 },
+        // 2 * VCO1 is read again outside: its sine is the sine of that product.
+        { "sin(2 * VCO1) + sin(3 * VCO1) + sin(4 * VCO1) + sin(VCO1) + 2 * VCO1", 3 },
+        { "2 * VCO1 + sin(2 * VCO1) + sin(3 * VCO1) + sin(4 * VCO1)", 3 },
+        // A repeated literal, a product written both ways round.
+        { "sin(3 * VCO1) + sin(2 * VCO1) + sin(VCO1) + 3 * ENV2 + sin(VCO1 * 2)", 3 },
+        { "sin(X1) + sin(2 * X1) + cos(3 * X1) + sin(5 * X1)", 4 },
+        // Too few or too far apart to be cheaper together, other operands.
+        { "sin(VCO1) + sin(2 * VCO1)", 0 },
+        { "sin(VCO1) + sin(16 * VCO1) + cos(16 * VCO1)", 0 },
+        { "sin(2 * VCO1) + sin(3 * VCO2) + sin(VCO2 - 0.5) + sin(17 * VCO1)", 0 },
+    };
+
+    PreparedSynth synth;
+    auto& buffers = synth.processor.voice.buffers;
+    constexpr int samples = 203;
+    for (int i = 0; i < PreparedSynth::blockSize; ++i)
+    {
+        buffers.oscillatorPhases[0][i] = i == 7 ? 0.25 : std::fmod (i * 0.0173, 1.0);
+        buffers.oscillatorPhases[1][i] = std::fmod (i * 0.031, 1.0);
+        buffers.envelopes[1][i] = i * 0.001;
+    }
+    PreparedSynth::fill (buffers.sliders[0], 0.137);
+
+    for (const auto& c : cases)
+    {
+        auto formula = synth.compile (c.formula);
+        ASSERT_NE (formula, nullptr) << c.formula << ": " << synth.message;
+        int grouped = 0;
+        for (int n = 0; n < formula->nodeCount; ++n)
+            grouped += formula->nodes[n].angleMultiples != nullptr ? 1 : 0;
+        EXPECT_EQ (grouped, c.grouped) << c.formula;
+
+        // Each on a fresh formula (a block nothing computed reads zero; the
+        // smoothing starts alike), over a range that does not start at 0.
+        const double* together = formula->evaluate (1, samples);
+        auto plainFormula = synth.compile (c.formula);
+        synth.processor.voice.fastPaths = false;
+        const double* plain = plainFormula->evaluate (1, samples);
+        synth.processor.voice.fastPaths = true;
+        for (int i = 1; i < samples; ++i)
+        {
+            if (std::string (c.formula).find ("X1") != std::string::npos)
+                EXPECT_EQ (together[i], plain[i]) << c.formula << " at " << i;
+            else
+                EXPECT_NEAR (together[i], plain[i], 1e-13) << c.formula << " at " << i;
+        }
+    }
+}
+
 TEST (FormulaNodes, BufferNamesReadTheProcessorsBuffersWithoutEvaluation)
 {
     PreparedSynth synth;

@@ -150,3 +150,66 @@ TEST (VectorMath, AWrappedRampGivesTheOscillatorsPhasesInEveryPlace)
                     << c.start << " + " << j << " x " << c.step;
         }
 }
+
+TEST (VectorMath, MultiplesOfTurnsAreNearTheExactValuesInEveryPlaceAndWriteOnlyWhatIsWanted)
+{
+    // Every fold and a sweep, over ranges that start off zero, cross the
+    // stretches and end in a tail.
+    const auto phases = testPhases();
+    const int end = static_cast<int> (phases.size());
+    constexpr int highest = VectorMath::maxMultiple;
+    constexpr double untouched = 12345.0;
+    for (const int first : { 0, 3 })
+    {
+        // Every other multiple of each kind, sines and cosines crosswise.
+        std::vector<std::vector<double>> blocks (2 * highest, std::vector<double> (phases.size(), untouched));
+        double* sines[highest] = {};
+        double* cosines[highest] = {};
+        for (int k = 1; k <= highest; ++k)
+            if (k % 2 == first % 2 || k == highest)
+            {
+                sines[k - 1] = blocks[static_cast<size_t> (k - 1)].data();
+                cosines[highest - k] = blocks[static_cast<size_t> (highest + k - 1)].data();
+            }
+        VectorMath::multiplesOfTurns (phases.data(), first, end, highest, sines, cosines);
+
+        for (int k = 1; k <= highest; ++k)
+            for (const auto& [kind, wanted] : { std::pair { 0.0, sines[k - 1] }, std::pair { 0.25, cosines[k - 1] } })
+            {
+                if (wanted == nullptr)
+                    continue;
+                for (int i = 0; i < end; ++i)
+                {
+                    const double x = phases[static_cast<size_t> (i)];
+                    if (i < first)
+                    {
+                        EXPECT_EQ (wanted[i], untouched);
+                        continue;
+                    }
+                    // k x less its whole turns, exactly: the recurrence does not see them.
+                    const long double turns =
+                        static_cast<long double> (x) - std::nearbyint (static_cast<long double> (x));
+                    const long double exact =
+                        std::sin (6.283185307179586476925286766559L * (k * turns + static_cast<long double> (kind)));
+                    EXPECT_NEAR (wanted[i], static_cast<double> (exact), k * k * 1e-15)
+                        << (kind == 0.0 ? "sin " : "cos ") << k << " x " << x;
+                }
+            }
+    }
+
+    // Quarter and half turns stay exact through the recurrence; NaN and
+    // infinities give NaN in every multiple.
+    const double special[] = { 0.25, 0.5, 0.0, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity() };
+    double sine3[5], cosine2[5];
+    double* sines[3] = { nullptr, nullptr, sine3 };
+    double* cosines[3] = { nullptr, cosine2, nullptr };
+    VectorMath::multiplesOfTurns (special, 0, 5, 3, sines, cosines);
+    EXPECT_EQ (sine3[0], -1.0);
+    EXPECT_EQ (cosine2[0], -1.0);
+    EXPECT_EQ (cosine2[1], 1.0);
+    EXPECT_EQ (sine3[2], 0.0);
+    EXPECT_EQ (cosine2[2], 1.0);
+    for (int i = 3; i < 5; ++i)
+        EXPECT_TRUE (std::isnan (sine3[i]) && std::isnan (cosine2[i])) << special[i];
+}
