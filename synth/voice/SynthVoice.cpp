@@ -436,6 +436,18 @@ void SynthVoice::evaluateIndexedFields (int first, int end, int previous)
             const double start = phase[previous];
             VectorMath::wrappedRamp (start, increment, phase + first, end - first);
         }
+        else if (oscillator->compiled->root().uniform)
+        {
+            // One increment throughout (a held note, the wheel at rest): the
+            // same running sum, without a division per sample.
+            const double increment = frequency[first] / rate;
+            double last = phase[previous];
+            for (int i = first; i < end; ++i)
+            {
+                last = VectorMath::wrapOscillatorPhase (increment + last);
+                phase[i] = last;
+            }
+        }
         else
         {
             // The increments lane-wise first, into the phases themselves
@@ -458,13 +470,21 @@ void SynthVoice::evaluateFilterCoefficients (int first, int end)
     const double* cutoff = evaluateField (&patch.filterFrequency, first, end);
     const double* resonance = evaluateField (&patch.filterResonance, first, end);
 
+    // A missing field reads zero; the limits as min and max, which the
+    // compiler does lane-wise (NaN passes through as with std::clamp).
+    const double* zeros = b.zeros;
+    const double* __restrict fcIn = cutoff != nullptr ? cutoff : zeros;
+    const double* __restrict rIn = resonance != nullptr ? resonance : zeros;
+    double* __restrict omegaSquared = b.filterOmegaSquared;
+    double* __restrict damping = b.filterDamping;
+    double* __restrict dampingCapped = b.filterDampingCapped;
     for (int i = first; i < end; ++i)
     {
-        const double fc = std::clamp (cutoff != nullptr ? cutoff[i] : 0.0, lowestCutoff, highestCutoff);
-        const double r = std::clamp (resonance != nullptr ? resonance[i] : 0.0, 0.0, 1.0);
-        b.filterOmegaSquared[i] = fc * fc * omegaSquaredPerHzSquared;
-        b.filterDamping[i] = (1.0 - r) * fc * dampingPerHz;
-        b.filterDampingCapped[i] = (1.0 - std::min (r, firstSectionResonanceCap)) * fc * dampingPerHz;
+        const double fc = std::min (std::max (fcIn[i], lowestCutoff), highestCutoff);
+        const double r = std::min (std::max (rIn[i], 0.0), 1.0);
+        omegaSquared[i] = fc * fc * omegaSquaredPerHzSquared;
+        damping[i] = (1.0 - r) * fc * dampingPerHz;
+        dampingCapped[i] = (1.0 - std::min (r, firstSectionResonanceCap)) * fc * dampingPerHz;
     }
 }
 
