@@ -501,6 +501,39 @@ inline bool followsFreely (double previous, double target) noexcept
     const double limit = 0.001 * (std::abs (previous) + std::abs (target) + 1.0);
     return ! (target > previous + limit) && ! (target < previous - limit);
 }
+
+/** followsFreely for every value of the range after the one before it
+    (from first + 1): two at a time, a stretch at a time, so that a jump is
+    told early. The same arithmetic, so the same answer for every pair. */
+inline bool followsFreelyThroughout (const double* in, int first, int end) noexcept
+{
+    using Pair = double __attribute__ ((vector_size (16)));
+    using PairMask = long long __attribute__ ((vector_size (16)));
+    const PairMask magnitudeBits = { 0x7fffffffffffffffLL, 0x7fffffffffffffffLL };
+    const auto magnitude = [&] (Pair v)
+    { return reinterpret_cast<Pair> (reinterpret_cast<PairMask> (v) & magnitudeBits); };
+    const Pair thousandth = { 0.001, 0.001 }, one = { 1.0, 1.0 };
+    constexpr int stretch = 32;
+    for (int from = first + 1; from < end; from += stretch)
+    {
+        const int to = std::min (from + stretch, end);
+        PairMask jumps = {};
+        int k = from;
+        for (; k + 2 <= to; k += 2)
+        {
+            Pair previous, target;
+            std::memcpy (&previous, in + k - 1, sizeof (previous));
+            std::memcpy (&target, in + k, sizeof (target));
+            const Pair limit = thousandth * (magnitude (previous) + magnitude (target) + one);
+            jumps |= (target > previous + limit) | (target < previous - limit);
+        }
+        if (k < to && ! followsFreely (in[k - 1], in[k]))
+            return false;
+        if ((jumps[0] | jumps[1]) != 0)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void smooth_operator (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
@@ -531,11 +564,7 @@ void smooth_operator (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int 
     // range is a copy, found without the sample-by-sample dependency.
     if (p->fastPaths && followsFreely (previous, in[first]))
     {
-        bool untouched = true;
-        if (! node.uniform)
-            for (int k = first + 1; k < end; ++k)
-                untouched &= followsFreely (in[k - 1], in[k]);
-        if (untouched)
+        if (node.uniform || followsFreelyThroughout (in, first, end))
         {
             if (in != out)
                 copyRange (in, out, first, end);
