@@ -413,6 +413,13 @@ void CompiledFormula::allocateBlocks (int blockSize)
     allocated = true;
 }
 
+const double* CompiledFormula::evaluate (int first, int end)
+{
+    rootFunction (owner, nodeCount - 1, nodes.get(), 0, first, end);
+    spreadUniformValues (nodes.get(), nodeCount - 1, first, end);
+    return nodes[nodeCount - 1].values;
+}
+
 void CompiledFormula::reattachExpressionNodes()
 {
     for (int i = 0; i < nodeCount; ++i)

@@ -56,11 +56,7 @@ public:
     void reattachExpressionNodes();
 
     /** Evaluates the formula over first <= i < end and returns its values. */
-    const double* evaluate (int first, int end)
-    {
-        rootFunction (owner, nodeCount - 1, nodes.get(), 0, first, end);
-        return nodes[nodeCount - 1].values;
-    }
+    const double* evaluate (int first, int end);
 
     const FormulaNode& root() const noexcept { return nodes[nodeCount - 1]; }
 

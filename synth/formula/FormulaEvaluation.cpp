@@ -94,6 +94,19 @@ inline bool fillUniform (double* out, int first, int end, double value) noexcept
     return first < end && value == value;
 }
 
+/** Gives a node one value over the range: written in its first place when
+    it is uniform (its readers read that place, or spread it), everywhere
+    when it is not (NaN). */
+inline void setUniform (FormulaNode& node, int first, int end, double value) noexcept
+{
+    double* out = node.ownedBlock.get();
+    node.uniform = first < end && value == value;
+    if (node.uniform)
+        out[first] = value;
+    else
+        fillUniform (out, first, end, value);
+}
+
 /** A node whose values were there before its evaluation: uniform when they are. */
 inline void markWhetherUniform (FormulaNode& node, int first, int end) noexcept
 {
@@ -141,7 +154,7 @@ inline void binary (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int sl
     double* __restrict out = node.ownedBlock.get();
     if (left.uniform && right.uniform)
     {
-        node.uniform = fillUniform (out, first, end, operation (left.values[first], right.values[first]));
+        setUniform (node, first, end, operation (left.values[first], right.values[first]));
         return;
     }
 
@@ -177,7 +190,7 @@ inline void unary (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slo
     double* __restrict out = node.ownedBlock.get();
     if (operand.uniform)
     {
-        node.uniform = fillUniform (out, first, end, operation (operand.values[first]));
+        setUniform (node, first, end, operation (operand.values[first]));
         return;
     }
 
@@ -257,8 +270,15 @@ void powFuncAnal (FormulaContext* p, int n, FormulaNode* nodes, int slot, int fi
     node.uniform = false;
     const bool constantExponent = right.uniform || isConstant (r, first, end);
     if ((left.uniform || isConstant (l, first, end)) && constantExponent)
-        node.uniform = fillUniform (out, first, end, std::pow (l[first], r[first]));
-    else if (p->fastPaths && constantExponent && VectorMath::isSmallWholeExponent (r[first]))
+    {
+        setUniform (node, first, end, std::pow (l[first], r[first]));
+        return;
+    }
+
+    // The paths below read every value of an operand that is not used as one.
+    spreadUniformValues (nodes, node.leftIndex, first, end);
+    spreadUniformValues (nodes, node.rightIndex, first, end);
+    if (p->fastPaths && constantExponent && VectorMath::isSmallWholeExponent (r[first]))
         VectorMath::wholePower (l, static_cast<int> (r[first]), out, first, end);
     else if (p->fastPaths && left.uniform && VectorMath::isPositiveBase (l[first]))
         VectorMath::powersOfOneBase (l[first], r, out, first, end);
@@ -301,6 +321,8 @@ void timesFuncHFAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int 
     for (int s = 0; s < 6; ++s)
         c[s] = std::fmin (hfDamping[s] / static_cast<double> (fs), 0.9);
 
+    spreadUniformValues (nodes, node.leftIndex, first, end);
+    spreadUniformValues (nodes, node.rightIndex, first, end);
     const double* l = nodes[node.leftIndex].values;
     const double* r = nodes[node.rightIndex].values;
     double* out = node.ownedBlock.get();
@@ -410,7 +432,7 @@ void evaluateAngleMultiples (FormulaContext* p, const AngleMultiples& group, For
             FormulaNode& node = nodes[member];
             node.uniform = false;
             if (operand.uniform)
-                node.uniform = fillUniform (node.ownedBlock.get(), first, end, one (k * operand.values[first]));
+                setUniform (node, first, end, one (k * operand.values[first]));
             return node.ownedBlock.get();
         };
         sines[k - 1] = blockOf (group.sineNodes[k - 1], VectorMath::sineOfTurns);
@@ -436,7 +458,7 @@ void turnsFunction (FormulaContext* p, int n, FormulaNode* nodes, int slot, int 
     const FormulaNode& operand = nodes[node.leftIndex];
     double* out = node.ownedBlock.get();
     if (operand.uniform)
-        node.uniform = fillUniform (out, first, end, one (operand.values[first]));
+        setUniform (node, first, end, one (operand.values[first]));
     else
     {
         block (operand.values, out, first, end);
@@ -466,6 +488,7 @@ void waveAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, i
     evaluateChildren (p, node, nodes, slot, first, end);
 
     node.uniform = false;
+    spreadUniformValues (nodes, node.leftIndex, first, end);
     if (first < end)
         p->drawnCurves().wavFormBlock (nodes[node.leftIndex].values + first, node.ownedBlock.get() + first, end - first,
                                        node.index, node.wavePhase, node.waveCursor);
@@ -485,12 +508,12 @@ void AAnal (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int 
     if (const DrawnCurve* curve = p->drawnCurves().transferCurves[node.index].get())
     {
         if (operand.uniform)
-            node.uniform = fillUniform (out, first, end, curve->func (operand.values[first]));
+            setUniform (node, first, end, curve->func (operand.values[first]));
         else
             curve->funcBlock (operand.values + first, out + first, end - first);
     }
     else
-        node.uniform = fillUniform (out, first, end, 0.0);
+        setUniform (node, first, end, 0.0);
 }
 
 namespace
@@ -562,9 +585,16 @@ void smooth_operator (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int 
     // Where the input moves slowly enough the output is the input itself:
     // when every step from the previous value is within the limit the whole
     // range is a copy, found without the sample-by-sample dependency.
+    // The smoothing's own block is written throughout: the next range
+    // starts from its last value.
     if (p->fastPaths && followsFreely (previous, in[first]))
     {
-        if (node.uniform || followsFreelyThroughout (in, first, end))
+        if (node.uniform)
+        {
+            fillUniform (out, first, end, in[first]);
+            return;
+        }
+        if (followsFreelyThroughout (in, first, end))
         {
             if (in != out)
                 copyRange (in, out, first, end);
@@ -572,6 +602,7 @@ void smooth_operator (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int 
         }
     }
 
+    spreadUniformValues (nodes, node.leftIndex, first, end);
     for (int i = first; i < end; ++i)
     {
         const double target = in[i];
@@ -668,6 +699,15 @@ void floatFuncAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, 
     // Its block holds the literal throughout.
     FormulaNode& node = nodes[n];
     node.uniform = first < end && node.values != nullptr && node.constant == node.constant;
+}
+
+void spreadUniformValues (FormulaNode* nodes, int index, int first, int end) noexcept
+{
+    const FormulaNode& reader = nodes[index];
+    FormulaNode& node = reader.sameAs >= 0 ? nodes[reader.sameAs] : nodes[index];
+    double* own = node.ownedBlock.get();
+    if (node.uniform && own != nullptr && node.values == own)
+        std::fill (own + first + 1, own + end, own[first]);
 }
 
 bool dependsOnOperandsAlone (EvaluationFunction function) noexcept

@@ -61,6 +61,12 @@ void exprAnal (FormulaContext*, int, FormulaNode*, int, int, int);
 void sldAnal (FormulaContext*, int, FormulaNode*, int, int, int);
 void floatFuncAnal (FormulaContext*, int, FormulaNode*, int, int, int);
 
+/** Writes the first value of node index's uniform range over the rest of
+    it (the range of the node it repeats, for a repeating node), for a reader
+    that reads every value. Nothing for a node that is not uniform or whose
+    values are a context buffer, which holds every value. */
+void spreadUniformValues (FormulaNode* nodes, int index, int first, int end) noexcept;
+
 /** True for the functions whose values depend on their operands and the
     context alone, not on earlier blocks or a random draw: two nodes with such
     a function and the same operands compute the same values. */

@@ -47,7 +47,9 @@ struct FormulaNode
 
     /** Set by each evaluation: every value of the range just evaluated equals
         the first, and none is NaN. A parent whose operands are all uniform
-        computes its value once and fills the range with it. */
+        computes its value once. Only the first value of a uniform range need
+        be written: a reader that reads every value spreads it first
+        (spreadUniformValues); a formula's root is spread before it is read. */
     bool uniform = false;
 
     /** An earlier node of the same formula that computes the same values in
