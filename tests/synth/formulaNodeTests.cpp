@@ -218,6 +218,61 @@ TEST (FormulaNodes, MultiplesOfOneOperandComputedTogetherGiveTheDirectValues)
     }
 }
 
+// A uniform node writes its first value only: whatever reads all of them
+// gets the value everywhere, whatever its block held before.
+TEST (FormulaNodes, UniformValuesReachEveryReaderOverTheWholeRange)
+{
+    const char* const formulas[] = {
+        "sin(VCO2 * 3) * sin(VCO1) + sin(VCO1) * sin(VCO2 * 2)", // the high-frequency product, either side
+        "WAVE1(VCO2 * 2)",                                       // the wave reader
+        "(X1 * 0 + 1) ^ ENV2 + ENV2 ^ (X1 + 1.5)",               // the general power, either side
+        "(X1 * 3 + 5) * sin(VCO1)",                              // the smoothing's limiter, from 0 to 5.4
+        "f * 2",                                                 // the root
+    };
+
+    PreparedSynth synth;
+    auto& curves = synth.processor.patch.curves;
+    curves.waveCurves[0] = DrawnCurve::createWave (1);
+    const CurvePoint wavePoints[] = { { 0, 0 }, { 112, 200 }, { 224, 100 } };
+    curves.waveCurves[0]->setPoints (wavePoints, std::size (wavePoints));
+    curves.waveTables[0].allocate (curves.waveTableBuilder.getBandCount());
+    curves.updateWaveForm (curves.waveCurves[0].get());
+
+    for (const char* text : formulas)
+    {
+        // The same formula twice, one with every computed block full of a
+        // stale value (not the literals, nor the smoothing, whose block is
+        // its state), over two ranges.
+        auto clean = synth.compile (text);
+        auto stale = synth.compile (text);
+        ASSERT_NE (clean, nullptr) << text << ": " << synth.message;
+        for (int n = 0; n < stale->nodeCount; ++n)
+            if (double* block = stale->nodes[n].ownedBlock.get(); block != nullptr
+                                                                  && stale->functionOfNode (n) != &floatFuncAnal
+                                                                  && stale->functionOfNode (n) != &smooth_operator)
+                std::fill (block, block + PreparedSynth::blockSize, 777.25);
+
+        // The buffers after the compilation, which clears the envelopes.
+        auto& buffers = synth.processor.voice.buffers;
+        for (int i = 0; i < PreparedSynth::blockSize; ++i)
+        {
+            buffers.oscillatorPhases[0][i] = std::fmod (i * 0.0173, 1.0);
+            buffers.envelopes[1][i] = 0.5 + i * 0.001;
+        }
+        PreparedSynth::fill (buffers.oscillatorPhases[1], 0.3);
+        PreparedSynth::fill (buffers.sliders[0], 0.137);
+        PreparedSynth::fill (buffers.frequency, 110.0);
+
+        for (const auto& [first, end] : { std::pair { 0, 100 }, std::pair { 100, 203 } })
+        {
+            const double* expected = clean->evaluate (first, end);
+            const double* got = stale->evaluate (first, end);
+            for (int i = first; i < end; ++i)
+                ASSERT_EQ (got[i], expected[i]) << text << " at " << i;
+        }
+    }
+}
+
 TEST (FormulaNodes, BufferNamesReadTheProcessorsBuffersWithoutEvaluation)
 {
     PreparedSynth synth;
