@@ -524,40 +524,41 @@ inline bool followsFreely (double previous, double target) noexcept
     const double limit = 0.001 * (std::abs (previous) + std::abs (target) + 1.0);
     return ! (target > previous + limit) && ! (target < previous - limit);
 }
+} // namespace
 
 /** followsFreely for every value of the range after the one before it
-    (from first + 1): two at a time, a stretch at a time, so that a jump is
+    (from first + 1): four at a time, a stretch at a time, so that a jump is
     told early. The same arithmetic, so the same answer for every pair. */
-inline bool followsFreelyThroughout (const double* in, int first, int end) noexcept
+FONDLINE_VECTOR_CLONES static bool followsFreelyThroughout (const double* in, int first, int end) noexcept
 {
-    using Pair = double __attribute__ ((vector_size (16)));
-    using PairMask = long long __attribute__ ((vector_size (16)));
-    const PairMask magnitudeBits = { 0x7fffffffffffffffLL, 0x7fffffffffffffffLL };
-    const auto magnitude = [&] (Pair v)
-    { return reinterpret_cast<Pair> (reinterpret_cast<PairMask> (v) & magnitudeBits); };
-    const Pair thousandth = { 0.001, 0.001 }, one = { 1.0, 1.0 };
+    using Lanes = double __attribute__ ((vector_size (32)));
+    using LaneMask = long long __attribute__ ((vector_size (32)));
+    constexpr long long magnitudeBits = 0x7fffffffffffffffLL;
     constexpr int stretch = 32;
     for (int from = first + 1; from < end; from += stretch)
     {
         const int to = std::min (from + stretch, end);
-        PairMask jumps = {};
+        LaneMask jumps = {};
         int k = from;
-        for (; k + 2 <= to; k += 2)
+        for (; k + 4 <= to; k += 4)
         {
-            Pair previous, target;
+            Lanes previous, target;
             std::memcpy (&previous, in + k - 1, sizeof (previous));
             std::memcpy (&target, in + k, sizeof (target));
-            const Pair limit = thousandth * (magnitude (previous) + magnitude (target) + one);
+            const auto previousMagnitude =
+                reinterpret_cast<Lanes> (reinterpret_cast<LaneMask> (previous) & magnitudeBits);
+            const auto targetMagnitude = reinterpret_cast<Lanes> (reinterpret_cast<LaneMask> (target) & magnitudeBits);
+            const Lanes limit = 0.001 * (previousMagnitude + targetMagnitude + 1.0);
             jumps |= (target > previous + limit) | (target < previous - limit);
         }
-        if (k < to && ! followsFreely (in[k - 1], in[k]))
-            return false;
-        if ((jumps[0] | jumps[1]) != 0)
+        for (; k < to; ++k)
+            if (! followsFreely (in[k - 1], in[k]))
+                return false;
+        if ((jumps[0] | jumps[1] | jumps[2] | jumps[3]) != 0)
             return false;
     }
     return true;
 }
-} // namespace
 
 void smooth_operator (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int slot, int first, int end)
 {

@@ -102,6 +102,31 @@ TEST (FormulaNodes, SmoothingStartsABlockFromThePreviousBlocksLastValue)
     EXPECT_NEAR (out[10], before + 0.001 * (before + 2.0), 1e-15);
 }
 
+// A slowly moving input is passed through as it is; a jump anywhere in the
+// range (any lane, the tail, across stretches) is limited as one at a time.
+TEST (FormulaNodes, SmoothingTellsAJumpWhereverItLies)
+{
+    PreparedSynth synth;
+    double* slider = synth.processor.voice.buffers.sliders[0];
+    for (const int end : { 7, 67, 130 })
+        for (int jump = 1; jump < end; ++jump)
+        {
+            for (int i = 0; i < PreparedSynth::blockSize; ++i)
+                slider[i] = i * 0.0005 + (i >= jump ? 0.5 : 0.0);
+            const auto smoothed = [&] (bool fastPaths)
+            {
+                synth.processor.voice.fastPaths = fastPaths;
+                auto formula = synth.compile ("X1");
+                const double* out = formula->evaluate (0, end);
+                return std::vector<double> (out, out + end);
+            };
+            const auto fast = smoothed (true);
+            ASSERT_EQ (fast, smoothed (false)) << "jump at " << jump << " of " << end;
+            EXPECT_LT (fast[static_cast<size_t> (jump)], 0.5) << "jump at " << jump << " of " << end;
+        }
+    synth.processor.voice.fastPaths = true;
+}
+
 TEST (FormulaNodes, SmoothingFollowsLargeValuesProportionallyFaster)
 {
     PreparedSynth synth;
