@@ -4,6 +4,7 @@
 // over the same buffers, measured in the same run.
 #include "synth/EquasynAudioProcessor.h"
 #include "synth/formula/CompiledFormula.h"
+#include "synth/signals/VectorMath.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,4 +128,40 @@ void handWrittenHeavyBass (benchmark::State& state)
                                                                                | benchmark::Counter::kInvert);
 }
 BENCHMARK (handWrittenHeavyBass);
+
+/** The sines of multiples 1..k of one phase over a block, each on its own
+    (a product, then a sine) or all together (one sine and one cosine, then
+    the recurrence): how many steps of the recurrence one sine costs, which
+    decides when the compiled formula computes them together. */
+void sinesOfMultiples (benchmark::State& state)
+{
+    const int highest = static_cast<int> (state.range (0));
+    const bool together = state.range (1) != 0;
+    constexpr int n = Prepared::blockSize;
+    std::vector<double> phase (n), product (n), out (static_cast<size_t> (highest * n));
+    for (int i = 0; i < n; ++i)
+        phase[static_cast<size_t> (i)] = std::fmod (i * 55.0 / 88200.0, 1.0) - 0.0508;
+    double* sines[VectorMath::maxMultiple] = {};
+    double* cosines[VectorMath::maxMultiple] = {};
+    for (int k = 1; k <= highest; ++k)
+        sines[k - 1] = out.data() + (k - 1) * n;
+
+    for (auto _ : state)
+    {
+        if (together)
+            VectorMath::multiplesOfTurns (phase.data(), 0, n, highest, sines, cosines);
+        else
+            for (int k = 1; k <= highest; ++k)
+            {
+                for (int i = 0; i < n; ++i)
+                    product[static_cast<size_t> (i)] = k * phase[static_cast<size_t> (i)];
+                VectorMath::sinTurns (product.data(), sines[k - 1], 0, n);
+            }
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["perSine"] = benchmark::Counter (
+        static_cast<double> (n) * highest, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (sinesOfMultiples)->ArgNames ({ "multiples", "together" })->ArgsProduct ({ { 2, 3, 7, 16 }, { 0, 1 } });
 } // namespace
