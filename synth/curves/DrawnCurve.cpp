@@ -184,6 +184,38 @@ void DrawnCurve::funcBlock (const double* in, double* out, int n) const noexcept
         out[i] = func (in[i]);
 }
 
+bool DrawnCurve::isConstantOver (double lowest, double highest, double& value) const noexcept
+{
+    if (! (lowest <= highest) || width < 2)
+        return false; // NaN, or no span
+    if (lowest >= xEnd)
+    {
+        value = table[static_cast<size_t> (width - 1)];
+        return true;
+    }
+    if (highest <= xStart)
+    {
+        value = table[0];
+        return true;
+    }
+    if (! (lowest > xStart && highest < xEnd))
+        return false;
+
+    // Every x of the span interpolates between columns first..last + 1 (the
+    // column grows with x); where they hold one value v, func gives
+    // v + 0 x f - mean for every x.
+    const int first = static_cast<int> ((lowest - xStart) * xScale);
+    const int last = static_cast<int> ((highest - xStart) * xScale);
+    if (last + 1 > width - 1)
+        return false;
+    const double v = table[static_cast<size_t> (first)];
+    for (int c = first + 1; c <= last + 1; ++c)
+        if (table[static_cast<size_t> (c)] != v)
+            return false;
+    value = v + (v - v) * 0.0 - mean;
+    return true;
+}
+
 double DrawnCurve::valueOfRow (int32_t y) const noexcept
 {
     return (static_cast<double> (height - 1) - static_cast<double> (y)) * (yMax - yMin) / (height - 1) + yMin;

@@ -78,6 +78,12 @@ public:
     /** func over a block: out[i] = func(in[i]) for i < n. in and out may be the same buffer. */
     void funcBlock (const double* in, double* out, int n) const noexcept;
 
+    /** True when func gives one value, written to value, for every x from
+        lowest to highest: the span lies before the start, at or past the
+        end, or within columns that hold one value (a flat stretch of the
+        curve). Looks at the table entries of the span; false for NaN. */
+    bool isConstantOver (double lowest, double highest, double& value) const noexcept;
+
     //==============================================================================
     /** Recomputes the table between two consecutive points and, for a
         remove-mean curve, the mean. */

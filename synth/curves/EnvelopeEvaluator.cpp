@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace fondline
 {
@@ -24,11 +25,32 @@ void EnvelopeEvaluator::evaluateRelease (const DrawnCurve& release, const double
         out[i] = release.func (releaseAxis (releaseTime[i])) * level;
 }
 
-void EnvelopeEvaluator::evaluateReleaseOnAxis (const DrawnCurve& release, const double* axis, double level, double* out,
-                                               int first, int end) noexcept
+EnvelopeEvaluator::AxisSpan EnvelopeEvaluator::spanOf (const double* axis, int first, int end) noexcept
+{
+    double lowest = axis[first], highest = axis[first];
+    bool hasNaN = false;
+    for (int i = first; i < end; ++i)
+    {
+        const double x = axis[i];
+        lowest = x < lowest ? x : lowest;
+        highest = x > highest ? x : highest;
+        hasNaN |= x != x;
+    }
+    if (hasNaN)
+        lowest = highest = std::numeric_limits<double>::quiet_NaN();
+    return { lowest, highest };
+}
+
+void EnvelopeEvaluator::evaluateReleaseOnAxis (const DrawnCurve& release, const double* axis, AxisSpan span,
+                                               double level, double* out, int first, int end) noexcept
 {
     if (first >= end)
         return;
+    if (double value = 0.0; release.isConstantOver (span.lowest, span.highest, value))
+    {
+        std::fill (out + first, out + end, value * level);
+        return;
+    }
     release.funcBlock (axis + first, out + first, end - first);
     for (int i = first; i < end; ++i)
         out[i] *= level;
@@ -87,14 +109,18 @@ void EnvelopeEvaluator::evaluateAttack (const DrawnCurve& envelope, const double
 }
 
 void EnvelopeEvaluator::evaluateAttackOnAxis (const DrawnCurve& envelope, const double* timeBase, const double* axis,
-                                              double* out, int first, int end, int previous, bool& catchUp,
-                                              double& level) noexcept
+                                              AxisSpan span, double* out, int first, int end, int previous,
+                                              bool& catchUp, double& level) noexcept
 {
     attack (
         envelope, timeBase, [axis] (int i) { return axis[i]; },
         [&] (int i)
         {
-            if (i < end)
+            if (i >= end)
+                return;
+            if (double value = 0.0; envelope.isConstantOver (span.lowest, span.highest, value))
+                std::fill (out + i, out + end, value);
+            else
                 envelope.funcBlock (axis + i, out + i, end - i);
         },
         out, first, end, previous, catchUp, level);
@@ -108,6 +134,7 @@ void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, cons
         return;
 
     bool voiceAxisReady = false, noteAxisReady = false, releaseAxisReady = false;
+    AxisSpan voiceSpan {}, noteSpan {}, releaseSpan {};
     for (int n = numSlots; n >= 1; --n)
     {
         const auto s = static_cast<size_t> (n - 1);
@@ -126,9 +153,10 @@ void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, cons
                 if (! releaseAxisReady)
                 {
                     VectorMath::log1pScaled (releaseTime, DrawnCurve::releaseTimeScale, slots.voiceAxis, first, end);
+                    releaseSpan = spanOf (slots.voiceAxis, first, end);
                     releaseAxisReady = true;
                 }
-                evaluateReleaseOnAxis (*release, slots.voiceAxis, slots.levels[s], out, first, end);
+                evaluateReleaseOnAxis (*release, slots.voiceAxis, releaseSpan, slots.levels[s], out, first, end);
             }
             else if (release != nullptr && releaseTime != nullptr)
                 evaluateRelease (*release, releaseTime, slots.levels[s], out, first, end);
@@ -154,18 +182,26 @@ void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, cons
         // since the voice started) copies the other's axis.
         const bool onNoteTime = timeBase == noteTime;
         bool& axisReady = onNoteTime ? noteAxisReady : voiceAxisReady;
+        AxisSpan& span = onNoteTime ? noteSpan : voiceSpan;
         if (! axisReady)
         {
             const bool otherReady = onNoteTime ? voiceAxisReady : noteAxisReady;
             const double* otherBase = onNoteTime ? voiceTime : noteTime;
             const double* otherAxis = onNoteTime ? slots.voiceAxis : slots.noteAxis;
             if (otherReady && otherAxis != nullptr && std::equal (timeBase + first, timeBase + end, otherBase + first))
+            {
                 std::copy (otherAxis + first, otherAxis + end, axis + first);
+                span = onNoteTime ? voiceSpan : noteSpan;
+            }
             else
+            {
                 VectorMath::log1pScaled (timeBase, DrawnCurve::envelopeTimeScale, axis, first, end);
+                span = spanOf (axis, first, end);
+            }
             axisReady = true;
         }
-        evaluateAttackOnAxis (*envelope, timeBase, axis, out, first, end, previous, slots.catchUp[s], slots.levels[s]);
+        evaluateAttackOnAxis (*envelope, timeBase, axis, span, out, first, end, previous, slots.catchUp[s],
+                              slots.levels[s]);
     }
 }
 } // namespace fondline

@@ -42,9 +42,18 @@ public:
     static void evaluateRelease (const DrawnCurve& release, const double* releaseTime, double level, double* out,
                                  int first, int end) noexcept;
 
-    /** The same, with the REL axis of releaseTime already in axis over [first, end). */
-    static void evaluateReleaseOnAxis (const DrawnCurve& release, const double* axis, double level, double* out,
-                                       int first, int end) noexcept;
+    /** The lowest and highest value of an axis over a segment (NaN when it holds a NaN). */
+    struct AxisSpan
+    {
+        double lowest, highest;
+    };
+    static AxisSpan spanOf (const double* axis, int first, int end) noexcept;
+
+    /** The same, with the REL axis of releaseTime already in axis over
+        [first, end), which spans span: a curve flat over the span is one
+        value, written without reading it per sample. */
+    static void evaluateReleaseOnAxis (const DrawnCurve& release, const double* axis, AxisSpan span, double level,
+                                       double* out, int first, int end) noexcept;
 
     /** One slot while not released: hold = out[previous]; when timeBase[first]
         is 0 the catch-up flag is set; v = envelope.func(ln(1 + 60 timeBase[i]))
@@ -53,9 +62,10 @@ public:
     static void evaluateAttack (const DrawnCurve& envelope, const double* timeBase, double* out, int first, int end,
                                 int previous, bool& catchUp, double& level) noexcept;
 
-    /** The same, with the ENV axis of timeBase already in axis over [first, end). */
+    /** The same, with the ENV axis of timeBase already in axis over
+        [first, end), which spans span (as for the release). */
     static void evaluateAttackOnAxis (const DrawnCurve& envelope, const double* timeBase, const double* axis,
-                                      double* out, int first, int end, int previous, bool& catchUp,
+                                      AxisSpan span, double* out, int first, int end, int previous, bool& catchUp,
                                       double& level) noexcept;
 
     /** Monophonic time base of slot n (1..9): the voice time t for odd n, the

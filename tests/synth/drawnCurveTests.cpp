@@ -159,6 +159,55 @@ TEST (DrawnCurve, FuncBlockGivesFuncsValuesBitForBit)
     }
 }
 
+// A span the curve is flat over gives the value func gives at every x of it,
+// bit for bit; a span that touches a column of another value is not flat.
+TEST (DrawnCurve, ASpanIsConstantExactlyWhereFuncIs)
+{
+    auto envelope = DrawnCurve::createEnvelope (2); // flat from column 14 on
+    const CurvePoint envelopePoints[] = { { 0, 42 }, { 14, 0 }, { 172, 0 } };
+    envelope->setPoints (envelopePoints, 3);
+    auto wave = DrawnCurve::createWave (5); // removes its mean, flat from 100 to 150
+    const CurvePoint wavePoints[] = { { 0, 20 }, { 100, 60 }, { 150, 60 }, { 224, 90 } };
+    wave->setPoints (wavePoints, 4);
+
+    const auto columnX = [] (const DrawnCurve& curve, double column)
+    {
+        return curve.getXStart()
+               + column * (curve.getXEnd() - curve.getXStart()) / (static_cast<int> (tableOf (curve).size()) - 1);
+    };
+    struct Case
+    {
+        const DrawnCurve* curve;
+        double lowest, highest; // in columns
+        bool constant;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        { envelope.get(), 20.0, 90.5, true },  { envelope.get(), 14.1, 171.9, true },
+        { envelope.get(), 13.9, 20.0, false }, { envelope.get(), 172.5, 400.0, true },
+        { envelope.get(), -5.0, 0.0, true },   { envelope.get(), 0.0, 0.5, false },
+        { envelope.get(), 30.0, 20.0, false }, { envelope.get(), nan, 20.0, false },
+        { wave.get(), 100.2, 149.7, true },    { wave.get(), 99.8, 120.0, false },
+        { wave.get(), 120.0, 150.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        const double lowest = columnX (*c.curve, c.lowest), highest = columnX (*c.curve, c.highest);
+        double value = 0.0;
+        ASSERT_EQ (c.curve->isConstantOver (lowest, highest, value), c.constant)
+            << "columns " << c.lowest << " to " << c.highest;
+        if (! c.constant)
+            continue;
+        for (int i = 0; i <= 200; ++i)
+        {
+            const double x = lowest + (highest - lowest) * i / 200.0;
+            const double read = c.curve->func (x);
+            EXPECT_EQ (std::memcmp (&value, &read, sizeof (double)), 0)
+                << "columns " << c.lowest << " to " << c.highest << " at " << x;
+        }
+    }
+}
+
 TEST (DrawnCurve, EnvelopeAtThirtySecondsOrLaterReadsItsLastEntryAndAtZeroItsFirst)
 {
     auto env = DrawnCurve::createEnvelope (2);
