@@ -27,18 +27,10 @@ void EnvelopeEvaluator::evaluateRelease (const DrawnCurve& release, const double
 
 EnvelopeEvaluator::AxisSpan EnvelopeEvaluator::spanOf (const double* axis, int first, int end) noexcept
 {
-    double lowest = axis[first], highest = axis[first];
-    bool hasNaN = false;
-    for (int i = first; i < end; ++i)
-    {
-        const double x = axis[i];
-        lowest = x < lowest ? x : lowest;
-        highest = x > highest ? x : highest;
-        hasNaN |= x != x;
-    }
-    if (hasNaN)
-        lowest = highest = std::numeric_limits<double>::quiet_NaN();
-    return { lowest, highest };
+    AxisSpan span { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
+    if (first < end)
+        VectorMath::rangeOf (axis, first, end, span.lowest, span.highest);
+    return span;
 }
 
 void EnvelopeEvaluator::evaluateReleaseOnAxis (const DrawnCurve& release, const double* axis, AxisSpan span,

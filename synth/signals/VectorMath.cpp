@@ -105,6 +105,29 @@ __attribute__ ((target ("avx"))) int avxRecurrenceStep (const double* twiceCosin
     return j;
 }
 
+/** rangeOf four lanes at a time from first; returns the index the tail
+    starts at, the lanes' lowest and highest so far and whether a lane was NaN. */
+__attribute__ ((target ("avx"))) int avxRangeOf (const double* in, int first, int end, double& lowest, double& highest,
+                                                 bool& hasNaN) noexcept
+{
+    __m256d low = _mm256_set1_pd (in[first]), high = low, unordered = _mm256_setzero_pd();
+    int i = first;
+    for (; i + 4 <= end; i += 4)
+    {
+        const __m256d x = _mm256_loadu_pd (in + i);
+        low = _mm256_min_pd (low, x);
+        high = _mm256_max_pd (high, x);
+        unordered = _mm256_or_pd (unordered, _mm256_cmp_pd (x, x, _CMP_UNORD_Q));
+    }
+    alignas (32) double lows[4], highs[4];
+    _mm256_store_pd (lows, low);
+    _mm256_store_pd (highs, high);
+    lowest = std::min ({ lows[0], lows[1], lows[2], lows[3] });
+    highest = std::max ({ highs[0], highs[1], highs[2], highs[3] });
+    hasNaN = _mm256_movemask_pd (unordered) != 0;
+    return i;
+}
+
 __attribute__ ((target ("avx"))) int avxLog1pScaled (const double* in, double scale, double* out, int first,
                                                      int end) noexcept
 {
@@ -267,6 +290,29 @@ void multiplesOfTurns (const double* x, int first, int end, int highest, double*
             runRecurrence (twiceCosine, zeroth, firstCosine, highestCosine, cosines, from, n, scratch);
         }
     }
+}
+
+bool rangeOf (const double* in, int first, int end, double& lowest, double& highest) noexcept
+{
+    double low = in[first], high = in[first];
+    bool hasNaN = false;
+    int i = first;
+#if FONDLINE_LANES
+    if (hasAvx)
+        i = avxRangeOf (in, first, end, low, high, hasNaN);
+#endif
+    for (; i < end; ++i)
+    {
+        const double x = in[i];
+        low = x < low ? x : low;
+        high = x > high ? x : high;
+        hasNaN |= x != x;
+    }
+    if (hasNaN)
+        return false;
+    lowest = low;
+    highest = high;
+    return true;
 }
 
 void log1pScaled (const double* in, double scale, double* out, int first, int end) noexcept

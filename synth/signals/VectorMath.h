@@ -58,6 +58,10 @@ constexpr int maxMultiple = 16;
 void multiplesOfTurns (const double* x, int first, int end, int highest, double* const* sines,
                        double* const* cosines) noexcept;
 
+/** The lowest and highest of in[first..end) (first < end); false, leaving
+    them unset, when a value is NaN. */
+bool rangeOf (const double* in, int first, int end, double& lowest, double& highest) noexcept;
+
 /** out[i] = ln (1 + scale x in[i]): the envelopes' logarithmic time axes,
     for in[i] >= 0. The logarithm of the sum (3.5 units in the last place):
     off the exact value by at most a few 1e-16, where a curve of 173 columns

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -212,4 +213,28 @@ TEST (VectorMath, MultiplesOfTurnsAreNearTheExactValuesInEveryPlaceAndWriteOnlyW
     EXPECT_EQ (cosine2[2], 1.0);
     for (int i = 3; i < 5; ++i)
         EXPECT_TRUE (std::isnan (sine3[i]) && std::isnan (cosine2[i])) << special[i];
+}
+
+TEST (VectorMath, TheRangeOfABlockIsItsLowestAndHighestAndNoneWithANaN)
+{
+    std::vector<double> values;
+    for (int i = 0; i < 23; ++i)
+        values.push_back (std::sin (i * 1.7) * (i + 1));
+    for (int first : { 0, 1, 5 })
+        for (int end = first + 1; end <= static_cast<int> (values.size()); ++end)
+        {
+            double lowest = 0.0, highest = 0.0;
+            ASSERT_TRUE (VectorMath::rangeOf (values.data(), first, end, lowest, highest));
+            EXPECT_EQ (lowest, *std::min_element (values.begin() + first, values.begin() + end));
+            EXPECT_EQ (highest, *std::max_element (values.begin() + first, values.begin() + end));
+
+            // A NaN anywhere in the range, in any lane or the tail.
+            for (int nan = first; nan < end; ++nan)
+            {
+                auto withNaN = values;
+                withNaN[static_cast<size_t> (nan)] = std::numeric_limits<double>::quiet_NaN();
+                EXPECT_FALSE (VectorMath::rangeOf (withNaN.data(), first, end, lowest, highest))
+                    << "NaN at " << nan << " in " << first << ".." << end;
+            }
+        }
 }
