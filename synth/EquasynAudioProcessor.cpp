@@ -292,8 +292,6 @@ void EquasynAudioProcessor::runBlockClocks (const Transport& transport)
 
     double* runningTime = voice.buffers.runningTime;
     runningTime[0] = runningTime[previous] + dt;
-    for (int i = 1; i < length; ++i)
-        runningTime[i] = runningTime[i - 1] + dt;
 
     // The bar phase: one cycle per bar, locked to the host's position while it plays.
     const double step = transport.tempo * transport.denominator * dt / (transport.numerator * 240.0);
@@ -301,8 +299,16 @@ void EquasynAudioProcessor::runBlockClocks (const Transport& transport)
     barPhase[0] =
         wrapBarPhase (transport.playing ? transport.ppqPosition * transport.denominator / (transport.numerator * 4.0)
                                         : barPhase[previous] + step);
+
+    // Both running sums in one loop, on locals, so that their steps overlap.
+    double running = runningTime[0], bar = barPhase[0];
     for (int i = 1; i < length; ++i)
-        barPhase[i] = wrapBarPhase (barPhase[i - 1] + step);
+    {
+        running += dt;
+        bar = wrapBarPhase (bar + step);
+        runningTime[i] = running;
+        barPhase[i] = bar;
+    }
 }
 
 void EquasynAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -364,11 +370,15 @@ void EquasynAudioProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int n
         const int length = voice.internalBlockLength;
         double* mix = voice.buffers.mix;
         const double* voiceOutput = voice.buffers.voiceOutput;
+        // No branch, the volume in a local and the limits as min and max (NaN
+        // passes as with std::clamp): the loop runs lane-wise.
+        const double volume = patch.volume;
         bool overLevel = false;
         for (int i = 0; i < length; ++i)
         {
-            overLevel |= std::abs (voiceOutput[i]) > warningLevel; // no branch: the loop runs lane-wise
-            mix[i] = std::clamp (voiceOutput[i], -1.0, 1.0) * patch.volume;
+            const double v = voiceOutput[i];
+            overLevel |= std::abs (v) > warningLevel;
+            mix[i] = std::min (std::max (v, -1.0), 1.0) * volume;
         }
         if (overLevel)
             outputOverLevel.store (true, std::memory_order_relaxed);

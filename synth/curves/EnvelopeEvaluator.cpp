@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace fondline
@@ -180,7 +181,12 @@ void EnvelopeEvaluator::evaluateSegment (const Slots& slots, bool released, cons
             const bool otherReady = onNoteTime ? voiceAxisReady : noteAxisReady;
             const double* otherBase = onNoteTime ? voiceTime : noteTime;
             const double* otherAxis = onNoteTime ? slots.voiceAxis : slots.noteAxis;
-            if (otherReady && otherAxis != nullptr && std::equal (timeBase + first, timeBase + end, otherBase + first))
+            // Compared bit for bit (which the library does many lanes at a
+            // time): equal bits give equal axes.
+            if (otherReady && otherAxis != nullptr
+                && std::memcmp (timeBase + first, otherBase + first,
+                                sizeof (double) * static_cast<size_t> (end - first))
+                       == 0)
             {
                 std::copy (otherAxis + first, otherAxis + end, axis + first);
                 span = onNoteTime ? voiceSpan : noteSpan;

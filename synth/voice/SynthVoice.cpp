@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace fondline
 {
@@ -39,6 +40,34 @@ void runTimeBase (double* buffer, bool& restart, double dt, int first, int end, 
     {
         buffer[i] = value;
         value += dt;
+    }
+}
+
+/** runTimeBase for two time bases side by side, so that their running sums
+    overlap; a second one that starts where the first does (no legato) is a
+    copy of it. */
+void runTimeBases (double* a, bool& restartA, double* b, bool& restartB, double dt, int first, int end,
+                   int previous) noexcept
+{
+    double valueA = restartA ? 0.0 : a[previous] + dt;
+    double valueB = restartB ? 0.0 : b[previous] + dt;
+    restartA = restartB = false;
+    if (std::memcmp (&valueA, &valueB, sizeof (double)) == 0)
+    {
+        for (int i = first; i < end; ++i)
+        {
+            a[i] = valueA;
+            valueA += dt;
+        }
+        std::copy (a + first, a + end, b + first);
+        return;
+    }
+    for (int i = first; i < end; ++i)
+    {
+        a[i] = valueA;
+        b[i] = valueB;
+        valueA += dt;
+        valueB += dt;
     }
 }
 
@@ -292,15 +321,14 @@ void SynthVoice::renderMonophonicSegment (int first, int end)
     bool noRestart = false;
     if (released)
     {
+        bool alsoNoRestart = false;
         runTimeBase (b.releaseTime, monoReleaseRestart, clock.getSamplePeriod(), first, end, previous);
-        runTimeBase (b.voiceTimeMono, noRestart, clock.getSamplePeriod(), first, end, previous);
-        runTimeBase (b.noteTimeMono, noRestart, clock.getSamplePeriod(), first, end, previous);
+        runTimeBases (b.voiceTimeMono, noRestart, b.noteTimeMono, alsoNoRestart, clock.getSamplePeriod(), first, end,
+                      previous);
     }
     else
-    {
-        runTimeBase (b.voiceTimeMono, voiceStartRestart, clock.getSamplePeriod(), first, end, previous);
-        runTimeBase (b.noteTimeMono, noteOnRestart, clock.getSamplePeriod(), first, end, previous);
-    }
+        runTimeBases (b.voiceTimeMono, voiceStartRestart, b.noteTimeMono, noteOnRestart, clock.getSamplePeriod(), first,
+                      end, previous);
 
     evaluateEnvelopes (released, b.voiceTimeMono, b.noteTimeMono, first, end, previous);
     evaluateVoice (first, end);
