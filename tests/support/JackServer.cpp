@@ -1,7 +1,9 @@
 #include "JackServer.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -16,14 +18,51 @@ bool startQuietly (juce::ChildProcess& process, const juce::StringArray& command
                           0);
 }
 
+namespace
+{
+/** Ends every jackd serving under name: with the name's lock held, such a
+    server is an orphan of a test process that was killed, and one that was
+    stopped or wedged would take every client of the name down with it. */
+void endOrphanedServers (const juce::String& name)
+{
+    juce::Array<int> orphans;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const int pid = entry.getFile().getFileName().getIntValue();
+        if (pid <= 0)
+            continue;
+        // The arguments, each ended by a zero byte (the file tells no size).
+        std::ifstream file (entry.getFile().getChildFile ("cmdline").getFullPathName().toStdString(), std::ios::binary);
+        juce::StringArray arguments;
+        for (std::string argument; std::getline (file, argument, '\0');)
+            arguments.add (juce::String::fromUTF8 (argument.c_str()));
+        const int nameFlag = arguments.indexOf ("-n");
+        if (! arguments.isEmpty() && juce::File (arguments[0]).getFileName() == "jackd" && nameFlag >= 0
+            && arguments[nameFlag + 1] == name)
+            orphans.add (pid);
+    }
+    for (const int pid : orphans)
+        ::kill (pid, SIGKILL);
+    for (int wait = 0; wait < 100 && ! orphans.isEmpty(); ++wait)
+    {
+        orphans.removeIf ([] (int pid) { return ! juce::File ("/proc/" + juce::String (pid)).isDirectory(); });
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+}
+} // namespace
+
 JackServer::JackServer()
 {
+    // A JACK test takes well under a minute; past four, go ahead anyway.
+    oneAtATime.enter (240000);
     for (int slot = 1; slot <= 6 && ! running; ++slot)
     {
         name = "fondline-test-" + juce::String (slot);
         slotLock = std::make_unique<juce::InterProcessLock> (name);
         if (! slotLock->enter (0))
             continue;
+        endOrphanedServers (name);
         pidFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".pid");
         start();
     }

@@ -21,7 +21,11 @@ bool startQuietly (juce::ChildProcess& process, const juce::StringArray& command
     without stopping leaves its entry behind unless a server of the same name
     takes it over. So the names come from a small fixed set, and the server is
     stopped with SIGTERM. A test process holds its name's lock for the
-    server's life: tests running side by side never share a server. */
+    server's life: tests running side by side never share a server.
+
+    Servers of two test processes that start and serve at the same time have
+    been seen to fail a client now and then (the device cannot open): one
+    process at a time has a server, the others wait for it. */
 class JackServer
 {
 public:
@@ -46,6 +50,7 @@ public:
     static constexpr double slowFailureMs = 2000.0;
 
 private:
+    juce::InterProcessLock oneAtATime { "fondline-jack-tests" };
     std::unique_ptr<juce::InterProcessLock> slotLock;
     juce::File pidFile;
     mutable juce::ChildProcess process;
