@@ -58,9 +58,8 @@ public:
 
     /** While the voice evaluates a range, the buffers that stay as they are
         throughout (frequency, velocity, controllers, sliders, envelopes,
-        clocks) are
-        looked at once per range for whether they are uniform; the answers
-        are kept here, emptied at each range. */
+        clocks) are looked at once per range for whether they are uniform;
+        the answers are kept here, emptied at each range. */
     struct UniformAnswers
     {
         static constexpr int capacity = 32;

@@ -586,12 +586,12 @@ void smooth_operator (FormulaContext* p, int nodeIndex, FormulaNode* nodes, int 
     // Where the input moves slowly enough the output is the input itself:
     // when every step from the previous value is within the limit the whole
     // range is a copy, found without the sample-by-sample dependency.
-    // The smoothing's own block is written throughout: the next range
-    // starts from its last value.
     if (p->fastPaths && followsFreely (previous, in[first]))
     {
         if (node.uniform)
         {
+            // Filled throughout, not written once: the next range starts
+            // from this block's last value.
             fillUniform (out, first, end, in[first]);
             return;
         }
@@ -704,8 +704,8 @@ void floatFuncAnal (FormulaContext*, int n, FormulaNode* nodes, int, int first, 
 
 void spreadUniformValues (FormulaNode* nodes, int index, int first, int end) noexcept
 {
-    const FormulaNode& reader = nodes[index];
-    FormulaNode& node = reader.sameAs >= 0 ? nodes[reader.sameAs] : nodes[index];
+    // A repeating node's values are those of the node it repeats.
+    FormulaNode& node = nodes[nodes[index].sameAs >= 0 ? nodes[index].sameAs : index];
     double* own = node.ownedBlock.get();
     if (node.uniform && own != nullptr && node.values == own)
         std::fill (own + first + 1, own + end, own[first]);

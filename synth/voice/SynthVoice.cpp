@@ -464,25 +464,18 @@ void SynthVoice::evaluateIndexedFields (int first, int end, int previous)
             const double start = phase[previous];
             VectorMath::wrappedRamp (start, increment, phase + first, end - first);
         }
-        else if (oscillator->compiled->root().uniform)
-        {
-            // One increment throughout (a held note, the wheel at rest): the
-            // same running sum, without a division per sample.
-            const double increment = frequency[first] / rate;
-            double last = phase[previous];
-            for (int i = first; i < end; ++i)
-            {
-                last = VectorMath::wrapOscillatorPhase (increment + last);
-                phase[i] = last;
-            }
-        }
         else
         {
             // The increments lane-wise first, into the phases themselves
             // (after the phase they start from is read), then the running sum.
+            // A frequency uniform over the range (a held note, the wheel at
+            // rest) divides once.
             double last = phase[previous];
-            for (int i = first; i < end; ++i)
-                phase[i] = frequency[i] / rate;
+            if (oscillator->compiled->root().uniform)
+                std::fill (phase + first, phase + end, frequency[first] / rate);
+            else
+                for (int i = first; i < end; ++i)
+                    phase[i] = frequency[i] / rate;
             for (int i = first; i < end; ++i)
             {
                 last = VectorMath::wrapOscillatorPhase (phase[i] + last);
